@@ -1,0 +1,340 @@
+#include "Foundation/RunLoop.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include "Dispatch/Clock.h"
+#include "Foundation/Timer.h"
+
+namespace mac {
+
+namespace {
+std::thread::id mainThreadId;
+constexpr double kForever = std::numeric_limits<double>::infinity();
+}  // namespace
+
+std::shared_ptr<RunLoopSource> RunLoopSource::make(std::function<void()> perform) {
+    return std::shared_ptr<RunLoopSource>(new RunLoopSource(-1, std::move(perform)));
+}
+
+std::shared_ptr<RunLoopSource> RunLoopSource::makeFileDescriptor(int fd, std::function<void()> onReadable) {
+    return std::shared_ptr<RunLoopSource>(new RunLoopSource(fd, std::move(onReadable)));
+}
+
+void RunLoopSource::signal() {
+    signalled_ = true;
+    RunLoop::main().perform([] {});  // wakes the loop; the source performs on that pass
+}
+
+void RunLoopSource::invalidate() { valid_ = false; }
+
+RunLoop& RunLoop::main() {
+    static RunLoop* loop = new RunLoop();  // lives for the whole process
+    return *loop;
+}
+
+bool RunLoop::isMainThread() { return std::this_thread::get_id() == mainThreadId; }
+
+RunLoop::RunLoop() {
+    mainThreadId = std::this_thread::get_id();
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+void RunLoop::wake() {
+    std::uint64_t one = 1;
+    if (wakeFd_ >= 0) [[maybe_unused]] auto n = write(wakeFd_, &one, sizeof one);
+}
+
+void RunLoop::perform(std::function<void()> block) {
+    {
+        std::lock_guard lock(mutex_);
+        posted_.push_back(std::move(block));
+    }
+    wake();
+}
+
+std::uint64_t RunLoop::performAt(double deadline, std::function<void()> block) {
+    std::uint64_t id;
+    {
+        std::lock_guard lock(mutex_);
+        id = nextId_++;
+        scheduled_.push_back({deadline, id, std::move(block)});
+    }
+    wake();
+    return id;
+}
+
+void RunLoop::cancel(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    scheduled_.erase(std::remove_if(scheduled_.begin(), scheduled_.end(), [&](const Scheduled& s) { return s.id == id; }),
+                     scheduled_.end());
+}
+
+void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, const RunLoopMode& mode) {
+    if (!timer) return;
+    std::lock_guard lock(mutex_);
+    for (auto& entry : timers_) {
+        if (entry.timer == timer) {
+            entry.modes.insert(mode);
+            return;
+        }
+    }
+    timers_.push_back({timer, {mode}});
+}
+
+void RunLoop::addSource(const std::shared_ptr<RunLoopSource>& source, const RunLoopMode& mode) {
+    if (!source) return;
+    std::lock_guard lock(mutex_);
+    for (auto& entry : sources_) {
+        if (entry.source == source) {
+            entry.modes.insert(mode);
+            return;
+        }
+    }
+    sources_.push_back({source, {mode}});
+}
+
+void RunLoop::removeSource(const std::shared_ptr<RunLoopSource>& source, const RunLoopMode& mode) {
+    std::lock_guard lock(mutex_);
+    for (auto it = sources_.begin(); it != sources_.end(); ++it) {
+        if (it->source == source) {
+            it->modes.erase(mode);
+            if (it->modes.empty()) sources_.erase(it);
+            return;
+        }
+    }
+}
+
+bool RunLoop::modeMatches(const std::set<RunLoopMode>& modes, const RunLoopMode& mode) {
+    if (modes.count(mode)) return true;
+    // The common modes are the default, event-tracking and modal-panel modes.
+    return modes.count(RunLoopCommonModes) &&
+           (mode == RunLoopDefaultMode || mode == EventTrackingRunLoopMode || mode == ModalPanelRunLoopMode);
+}
+
+RunLoopMode RunLoop::currentMode() const {
+    std::lock_guard lock(mutex_);
+    return modeStack_.empty() ? RunLoopMode() : modeStack_.back();
+}
+
+bool RunLoop::pass(const RunLoopMode& mode) {
+    bool worked = false;
+    double now = Clock::monotonic();
+
+    // Blocks posted so far; blocks they post run on the next pass.
+    std::deque<std::function<void()>> posted;
+    std::vector<Scheduled> due;
+    std::vector<std::shared_ptr<Timer>> dueTimers;
+    std::vector<std::shared_ptr<RunLoopSource>> sources;
+    {
+        std::lock_guard lock(mutex_);
+        posted.swap(posted_);
+        std::stable_sort(scheduled_.begin(), scheduled_.end(),
+                         [](const Scheduled& a, const Scheduled& b) { return a.deadline < b.deadline; });
+        auto split = std::find_if(scheduled_.begin(), scheduled_.end(), [&](const Scheduled& s) { return s.deadline > now; });
+        due.assign(std::make_move_iterator(scheduled_.begin()), std::make_move_iterator(split));
+        scheduled_.erase(scheduled_.begin(), split);
+        timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const TimerEntry& e) { return !e.timer->isValid(); }),
+                      timers_.end());
+        for (const auto& entry : timers_)
+            if (modeMatches(entry.modes, mode) && entry.timer->nextFireTime() <= now) dueTimers.push_back(entry.timer);
+        sources_.erase(std::remove_if(sources_.begin(), sources_.end(), [](const SourceEntry& e) { return !e.source->isValid(); }),
+                       sources_.end());
+        for (const auto& entry : sources_)
+            if (modeMatches(entry.modes, mode)) sources.push_back(entry.source);
+    }
+    if (wakeFd_ >= 0) {
+        std::uint64_t drained;
+        [[maybe_unused]] auto n = read(wakeFd_, &drained, sizeof drained);
+    }
+
+    for (auto& block : posted) {
+        block();
+        worked = true;
+    }
+    for (auto& item : due) {
+        item.block();
+        worked = true;
+    }
+    std::stable_sort(dueTimers.begin(), dueTimers.end(),
+                     [](const auto& a, const auto& b) { return a->nextFireTime() < b->nextFireTime(); });
+    for (auto& timer : dueTimers) {
+        timer->fireOnSchedule(now);
+        worked = true;
+    }
+
+    std::vector<pollfd> fds;
+    std::vector<std::shared_ptr<RunLoopSource>> fdSources;
+    for (auto& source : sources) {
+        if (source->fd_ >= 0) {
+            fds.push_back({source->fd_, POLLIN, 0});
+            fdSources.push_back(source);
+        } else if (source->signalled_.exchange(false) && source->isValid()) {
+            source->perform_();
+            worked = true;
+        }
+    }
+    if (!fds.empty() && poll(fds.data(), fds.size(), 0) > 0) {
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].revents && fdSources[i]->isValid()) {
+                fdSources[i]->perform_();
+                worked = true;
+            }
+        }
+    }
+    return worked;
+}
+
+double RunLoop::nextDeadline(const RunLoopMode& mode) {
+    std::lock_guard lock(mutex_);
+    if (!posted_.empty()) return Clock::monotonic();
+    double next = kForever;
+    for (const auto& s : scheduled_) next = std::min(next, s.deadline);
+    for (const auto& entry : timers_)
+        if (entry.timer->isValid() && modeMatches(entry.modes, mode)) next = std::min(next, entry.timer->nextFireTime());
+    for (const auto& entry : sources_)
+        if (entry.source->signalled_ && modeMatches(entry.modes, mode)) return Clock::monotonic();
+    return next;
+}
+
+void RunLoop::wait(const RunLoopMode& mode, double seconds) {
+    std::vector<pollfd> fds;
+    if (wakeFd_ >= 0) fds.push_back({wakeFd_, POLLIN, 0});
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& entry : sources_)
+            if (entry.source->fd_ >= 0 && entry.source->isValid() && modeMatches(entry.modes, mode))
+                fds.push_back({entry.source->fd_, POLLIN, 0});
+    }
+    int timeoutMs = seconds == kForever ? -1 : static_cast<int>(std::clamp(seconds * 1000.0, 0.0, 86400000.0) + 0.999);
+    poll(fds.data(), fds.size(), timeoutMs);
+}
+
+bool RunLoop::runMode(const RunLoopMode& mode, double deadline) {
+    {
+        std::lock_guard lock(mutex_);
+        modeStack_.push_back(mode);
+        ++depth_;
+        stopRequested_ = false;
+    }
+    bool stopped = false;
+    for (;;) {
+        bool worked = pass(mode);
+        {
+            std::lock_guard lock(mutex_);
+            if (stopRequested_) {
+                stopRequested_ = false;
+                stopped = true;
+                break;
+            }
+        }
+        if (worked) continue;
+        double now = Clock::monotonic();
+        if (now >= deadline) break;
+        double next = std::min(nextDeadline(mode), deadline);
+        if (Clock::isVirtual()) {
+            if (outsideWork_ > 0 || next == kForever) {
+                // Work on other threads will hand back here; wait for it in real time.
+                wait(mode, outsideWork_ > 0 ? 0.05 : 0.0);
+                if (outsideWork_ == 0 && next == kForever && !pass(mode)) break;
+            } else {
+                Clock::advanceTo(next);
+            }
+        } else {
+            wait(mode, next - now);
+        }
+    }
+    std::lock_guard lock(mutex_);
+    modeStack_.pop_back();
+    --depth_;
+    return !stopped;
+}
+
+void RunLoop::run() {
+    while (runMode(RunLoopDefaultMode, kForever)) {
+        // Returns only when stopped. In virtual time an empty loop would return at once; keep it
+        // from spinning by waiting for outside input.
+        if (Clock::isVirtual()) wait(RunLoopDefaultMode, 0.05);
+    }
+}
+
+void RunLoop::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = true;
+    }
+    wake();
+}
+
+void RunLoop::runFor(double seconds, const RunLoopMode& mode) {
+    double end = Clock::monotonic() + seconds;
+    runMode(mode, end);
+    Clock::advanceTo(end);
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& condition, double realTimeoutSeconds, double virtualLimit) {
+    auto realEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(realTimeoutSeconds);
+    double virtualEnd = Clock::monotonic() + virtualLimit;
+    const RunLoopMode mode = RunLoopDefaultMode;
+    {
+        std::lock_guard lock(mutex_);
+        modeStack_.push_back(mode);
+        ++depth_;
+    }
+    bool satisfied = false;
+    for (;;) {
+        if (condition()) {
+            satisfied = true;
+            break;
+        }
+        if (pass(mode)) continue;
+        if (condition()) {
+            satisfied = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= realEnd) break;
+        double next = nextDeadline(mode);
+        if (Clock::isVirtual() && outsideWork_ == 0 && next <= virtualEnd) {
+            Clock::advanceTo(next);
+            continue;
+        }
+        double realLeft = std::chrono::duration<double>(realEnd - std::chrono::steady_clock::now()).count();
+        double waitFor = Clock::isVirtual() ? std::min(0.01, realLeft) : std::min({next - Clock::monotonic(), 0.01, realLeft});
+        wait(mode, std::max(0.0, waitFor));
+    }
+    std::lock_guard lock(mutex_);
+    modeStack_.pop_back();
+    --depth_;
+    stopRequested_ = false;
+    return satisfied;
+}
+
+void RunLoop::reset() {
+    std::deque<std::function<void()>> posted;
+    std::vector<Scheduled> scheduled;
+    std::vector<TimerEntry> timers;
+    std::vector<SourceEntry> sources;
+    {
+        std::lock_guard lock(mutex_);
+        posted.swap(posted_);
+        scheduled.swap(scheduled_);
+        timers.swap(timers_);
+        sources.swap(sources_);
+        stopRequested_ = false;
+    }
+    // Released outside the lock: destructors may post again.
+}
+
+void RunLoop::beginOutsideWork() { ++outsideWork_; }
+
+void RunLoop::endOutsideWork() {
+    --outsideWork_;
+    wake();
+}
+
+}  // namespace mac

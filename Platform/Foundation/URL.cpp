@@ -1,0 +1,88 @@
+#include "Foundation/URL.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace mac {
+
+namespace {
+struct UrlHandle {
+    CURLU* h = curl_url();
+    ~UrlHandle() { curl_url_cleanup(h); }
+};
+
+std::optional<std::string> part(const std::string& text, CURLUPart which, unsigned flags = 0) {
+    UrlHandle u;
+    if (!u.h || curl_url_set(u.h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) != CURLUE_OK)
+        return std::nullopt;
+    char* out = nullptr;
+    if (curl_url_get(u.h, which, &out, flags) != CURLUE_OK) return std::nullopt;
+    std::string result(out);
+    curl_free(out);
+    return result;
+}
+
+std::string percentEncodePath(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~' || c == '+' || c == '@' || c == ':' ||
+            c == '!' || c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' || c == ',' || c == ';' || c == '=') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+}  // namespace
+
+std::optional<URL> URL::make(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    // A text without a scheme is a relative reference: Foundation keeps it as it is.
+    if (text.find(':') == std::string::npos) {
+        for (unsigned char c : text)
+            if (c <= ' ' || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' || c == '{' || c == '|' || c == '}' || c >= 0x7f)
+                return std::nullopt;
+        return URL(text);
+    }
+    if (!part(text, CURLUPART_SCHEME)) return std::nullopt;
+    return URL(text);
+}
+
+URL URL::fileURL(const std::string& path, bool isDirectory) {
+    std::string p = path;
+    if (isDirectory && (p.empty() || p.back() != '/')) p += '/';
+    return URL("file://" + percentEncodePath(p));
+}
+
+std::string URL::scheme() const { return part(text_, CURLUPART_SCHEME).value_or(""); }
+std::string URL::host() const { return part(text_, CURLUPART_HOST).value_or(""); }
+
+std::string URL::path() const {
+    if (text_.find(':') == std::string::npos) return text_;
+    std::string p = part(text_, CURLUPART_PATH, CURLU_URLDECODE).value_or("");
+    // Foundation's path drops a trailing slash except for the root.
+    if (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+std::optional<std::string> URL::query() const { return part(text_, CURLUPART_QUERY); }
+
+std::string URL::lastPathComponent() const {
+    std::string p = path();
+    if (p == "/") return p;
+    auto slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+URL URL::appendingPathComponent(const std::string& component) const {
+    std::string base = text_;
+    if (!base.empty() && base.back() != '/') base += '/';
+    return URL(base + percentEncodePath(component));
+}
+
+}  // namespace mac

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Foundation/Value.h"
+#include "ObjC/ObjCClass.h"
+
+namespace mac {
+
+enum NSKeyValueObservingOptions : std::uint64_t {
+    NSKeyValueObservingOptionNew = 0x01,
+    NSKeyValueObservingOptionOld = 0x02,
+};
+
+// Keys of a key-value change dictionary.
+inline constexpr const char* NSKeyValueChangeKindKey = "kind";
+inline constexpr const char* NSKeyValueChangeNewKey = "new";
+inline constexpr const char* NSKeyValueChangeOldKey = "old";
+inline constexpr std::int64_t NSKeyValueChangeSetting = 1;
+
+// The root of every object-runtime class. Objects live in shared_ptrs made by factories; the
+// runtime record (class name, ivars, methods) comes from objcClass().
+class NSObject : public std::enable_shared_from_this<NSObject> {
+public:
+    virtual ~NSObject();
+    NSObject(const NSObject&) = delete;
+    NSObject& operator=(const NSObject&) = delete;
+
+    static std::shared_ptr<NSObject> make() { return alloc<NSObject>(); }
+
+    static ObjCClass& classObject();
+    virtual ObjCClass& objcClass() const { return classObject(); }
+    bool isKindOfClass(const ObjCClass& cls) const { return objcClass().isSubclassOf(&cls); }
+
+    virtual std::string description() const;
+    virtual bool isEqual(const NSObject* other) const { return other == this; }
+    virtual std::size_t hash() const { return reinterpret_cast<std::uintptr_t>(this); }
+
+    // Selectors, dispatched through the class's method table.
+    bool respondsToSelector(const SEL& selector) const { return objcClass().respondsTo(selector); }
+    // Performs the selector with one argument; the absent value when the class does not respond.
+    Value performSelector(const SEL& selector, const Value& argument = {});
+
+    // Associated objects: a side table of values per object, keyed by address. Assigning an empty
+    // std::any removes the entry.
+    void setAssociatedObject(const void* key, std::any value);
+    std::any* associatedObject(const void* key);
+    template <class T>
+    T* associated(const void* key) {
+        std::any* a = associatedObject(key);
+        return a ? std::any_cast<T>(a) : nullptr;
+    }
+
+    // Key-value coding over the class's declared ivars.
+    Value valueForKey(const std::string& key) const;
+    bool setValueForKey(const Value& value, const std::string& key);
+
+    // Key-value observing. Observers are held weakly. Removal of a registration that does not exist
+    // reports false (macOS raises; nothing here throws).
+    void addObserver(const std::shared_ptr<NSObject>& observer, const std::string& keyPath, std::uint64_t options, void* context);
+    bool removeObserver(const NSObject* observer, const std::string& keyPath);
+    virtual void observeValueForKeyPath(const std::optional<std::string>& keyPath, const std::shared_ptr<NSObject>& object,
+                                        const Dictionary& change, void* context);
+    void willChangeValueForKey(const std::string& key);
+    void didChangeValueForKey(const std::string& key);
+    // Runs `mutate` between the will- and did-change announcements of `key`.
+    template <class F>
+    void changeValueForKey(const std::string& key, F&& mutate) {
+        willChangeValueForKey(key);
+        mutate();
+        didChangeValueForKey(key);
+    }
+
+protected:
+    NSObject() = default;
+
+    template <class T, class... Args>
+    static std::shared_ptr<T> alloc(Args&&... args) {
+        return std::shared_ptr<T>(new T(std::forward<Args>(args)...));
+    }
+
+    template <class T>
+    std::shared_ptr<T> self() {
+        return std::static_pointer_cast<T>(shared_from_this());
+    }
+    template <class T>
+    std::weak_ptr<T> weakSelf() {
+        return std::static_pointer_cast<T>(shared_from_this());
+    }
+
+private:
+    struct Observation {
+        std::weak_ptr<NSObject> observer;
+        const NSObject* identity;
+        std::string keyPath;
+        std::uint64_t options;
+        void* context;
+    };
+
+    std::mutex associatedMutex_;
+    std::map<const void*, std::any> associated_;
+    std::recursive_mutex kvoMutex_;
+    std::vector<Observation> observations_;
+    std::map<std::string, std::vector<Value>> pendingOldValues_;
+};
+
+using ObjectRef = std::shared_ptr<NSObject>;
+
+}  // namespace mac
+
+// Inside the body of an NSObject subclass: its runtime record and access for the factories.
+#define MAC_OBJECT(Name)                                                   \
+    friend class ::mac::NSObject;                                          \
+                                                                           \
+public:                                                                    \
+    static ::mac::ObjCClass& classObject();                                \
+    ::mac::ObjCClass& objcClass() const override { return classObject(); } \
+                                                                           \
+private:

@@ -1,0 +1,393 @@
+#include "Sim/Machine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "Foundation/PropertyList.h"
+#include "Foundation/RunLoop.h"
+
+namespace fs = std::filesystem;
+
+namespace mac::sim {
+
+namespace {
+// The Mac's own areas: below the root even before anything exists there.
+const char* const kMacAreas[] = {"/Applications", "/Library", "/System", "/Users", "/Volumes", "/private"};
+
+bool isUnder(const std::string& path, const std::string& area) {
+    return path == area || (path.size() > area.size() && path.compare(0, area.size(), area) == 0 && path[area.size()] == '/');
+}
+
+std::string lexicallyNormal(const std::string& path) {
+    std::string normal = fs::path(path).lexically_normal().string();
+    if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    return normal;
+}
+}  // namespace
+
+Machine& Machine::shared() {
+    static Machine* machine = new Machine();
+    return *machine;
+}
+
+Machine::Machine() { reset(); }
+
+void Machine::addResetHandler(std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    resetHandlers_.push_back(std::move(handler));
+}
+
+void Machine::reset() {
+    std::vector<std::function<void()>> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        handlers = resetHandlers_;
+    }
+    for (const auto& handler : handlers) handler();
+    std::lock_guard lock(mutex_);
+    root_.clear();
+    os_ = OSVersion{15, 1, 0};
+    consoleUser_ = std::nullopt;
+    users_.clear();
+    environment_.clear();
+    dark_ = false;
+    screens_ = {Screen{1, CGRect::make(0, 0, 1728, 1117), CGRect::make(0, 0, 1728, 1080), true, 2.0}};
+    bundles_.clear();
+    processes_.clear();
+    frontmost_.reset();
+    processObservers_.clear();
+    router_ = nullptr;
+    modifierFlags_ = 0;
+}
+
+void Machine::setRoot(const std::string& hostFolder) {
+    std::lock_guard lock(mutex_);
+    root_ = hostFolder.empty() ? std::string() : lexicallyNormal(hostFolder);
+}
+
+std::string Machine::root() const {
+    std::lock_guard lock(mutex_);
+    return root_;
+}
+
+std::string Machine::hostPath(const std::string& macPath) const {
+    std::lock_guard lock(mutex_);
+    if (root_.empty() || macPath.empty() || macPath[0] != '/') return macPath;
+    std::string normal = lexicallyNormal(macPath);
+    if (isUnder(normal, root_)) return normal;  // already a host path below the root
+    std::string inside = root_ + normal;
+    for (const char* area : kMacAreas)
+        if (isUnder(normal, area)) return inside;
+    std::error_code ec;
+    if (normal != "/" && fs::exists(fs::symlink_status(inside, ec))) return inside;
+    return macPath;
+}
+
+std::string Machine::macPath(const std::string& hostPath) const {
+    std::lock_guard lock(mutex_);
+    if (root_.empty()) return hostPath;
+    std::string normal = lexicallyNormal(hostPath);
+    if (normal == root_) return "/";
+    if (isUnder(normal, root_)) return normal.substr(root_.size());
+    return hostPath;
+}
+
+OSVersion Machine::osVersion() const {
+    std::lock_guard lock(mutex_);
+    return os_;
+}
+
+void Machine::setOSVersion(OSVersion version) {
+    std::lock_guard lock(mutex_);
+    os_ = version;
+}
+
+std::optional<std::string> Machine::consoleUser() const {
+    std::lock_guard lock(mutex_);
+    return consoleUser_;
+}
+
+void Machine::setConsoleUser(std::optional<std::string> name) {
+    std::lock_guard lock(mutex_);
+    consoleUser_ = std::move(name);
+}
+
+std::optional<User> Machine::user(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& u : users_)
+        if (u.name == name) return u;
+    return std::nullopt;
+}
+
+void Machine::addUser(User user) {
+    std::lock_guard lock(mutex_);
+    for (auto& u : users_) {
+        if (u.name == user.name) {
+            u = std::move(user);
+            return;
+        }
+    }
+    users_.push_back(std::move(user));
+}
+
+std::string Machine::homeDirectory() const {
+    std::lock_guard lock(mutex_);
+    if (root_.empty()) {
+        const char* home = std::getenv("HOME");
+        return home ? home : "/";
+    }
+    return "/Users/" + consoleUser_.value_or("user");
+}
+
+std::optional<std::string> Machine::environmentValue(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    auto it = environment_.find(name);
+    if (it != environment_.end()) return it->second;
+    const char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+std::map<std::string, std::string> Machine::environment() const {
+    std::lock_guard lock(mutex_);
+    std::map<std::string, std::string> result;
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry(*e);
+        auto eq = entry.find('=');
+        if (eq != std::string::npos) result[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& [name, value] : environment_) {
+        if (value)
+            result[name] = *value;
+        else
+            result.erase(name);
+    }
+    return result;
+}
+
+void Machine::setEnvironmentValue(const std::string& name, std::optional<std::string> value) {
+    std::lock_guard lock(mutex_);
+    environment_[name] = std::move(value);
+}
+
+bool Machine::darkMode() const {
+    std::lock_guard lock(mutex_);
+    return dark_;
+}
+
+void Machine::setDarkMode(bool dark) {
+    std::lock_guard lock(mutex_);
+    dark_ = dark;
+    std::string file = hostPath(homeDirectory() + "/Library/Preferences/.GlobalPreferences.plist");
+    Value domain = PropertyList::readFile(file).value_or(Value(Dictionary{}));
+    if (!domain.isDictionary()) domain = Dictionary{};
+    if (dark)
+        domain.dictionary()->set("AppleInterfaceStyle", "Dark");
+    else
+        domain.dictionary()->erase("AppleInterfaceStyle");
+    PropertyList::writeFile(domain, file);
+}
+
+std::vector<Screen> Machine::screens() const {
+    std::lock_guard lock(mutex_);
+    return screens_;
+}
+
+void Machine::setScreens(std::vector<Screen> screens) {
+    std::lock_guard lock(mutex_);
+    screens_ = std::move(screens);
+}
+
+std::string Machine::installBundle(const std::string& bundleMacPath, const Dictionary& info) {
+    std::string contents = hostPath(bundleMacPath) + "/Contents";
+    std::error_code ec;
+    fs::create_directories(contents + "/MacOS", ec);
+    fs::create_directories(contents + "/Resources", ec);
+    PropertyList::writeFile(Value(info), contents + "/Info.plist");
+    registerBundle(bundleMacPath);
+    return bundleMacPath;
+}
+
+void Machine::registerBundle(const std::string& bundleMacPath) {
+    std::lock_guard lock(mutex_);
+    std::string normal = lexicallyNormal(bundleMacPath);
+    for (const auto& b : bundles_)
+        if (b == normal) return;
+    bundles_.push_back(normal);
+}
+
+std::vector<std::string> Machine::registeredBundles() const {
+    std::lock_guard lock(mutex_);
+    return bundles_;
+}
+
+std::vector<Process> Machine::processes() const {
+    std::lock_guard lock(mutex_);
+    return processes_;
+}
+
+std::optional<Process> Machine::process(std::int32_t pid) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& p : processes_)
+        if (p.pid == pid) return p;
+    return std::nullopt;
+}
+
+std::int32_t Machine::addProcess(Process process) {
+    Process added;
+    {
+        std::lock_guard lock(mutex_);
+        if (process.pid == 0) process.pid = nextPid_++;
+        if (process.isCurrent)
+            for (auto& p : processes_) p.isCurrent = false;
+        processes_.push_back(process);
+        added = process;
+    }
+    notifyProcess("launched", added);
+    return added.pid;
+}
+
+std::optional<std::int32_t> Machine::launchBundle(const std::string& bundleMacPath, const std::vector<std::string>& arguments,
+                                                  bool activate) {
+    auto info = PropertyList::readFile(hostPath(bundleMacPath) + "/Contents/Info.plist");
+    if (!info || !info->isDictionary()) return std::nullopt;
+    const Dictionary& d = *info->dictionary();
+    Process p;
+    if (auto id = d["CFBundleIdentifier"].string()) p.bundleIdentifier = *id;
+    p.bundlePath = lexicallyNormal(bundleMacPath);
+    if (auto name = d["CFBundleDisplayName"].string())
+        p.localizedName = *name;
+    else if (auto bundleName = d["CFBundleName"].string())
+        p.localizedName = *bundleName;
+    else
+        p.localizedName = fs::path(bundleMacPath).stem().string();
+    p.activationPolicy = d["LSUIElement"].boolValue() ? 1 : (d["LSBackgroundOnly"].boolValue() ? 2 : 0);
+    p.arguments = arguments;
+    std::int32_t pid = addProcess(p);
+    if (activate) setFrontmostProcess(pid);
+    return pid;
+}
+
+bool Machine::terminateProcess(std::int32_t pid) {
+    Process gone;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(processes_.begin(), processes_.end(), [&](const Process& p) { return p.pid == pid; });
+        if (it == processes_.end() || !it->terminateSucceeds) return false;
+        it->terminated = true;
+        gone = *it;
+        processes_.erase(it);
+        if (frontmost_ == pid) frontmost_.reset();
+    }
+    notifyProcess("terminated", gone);
+    return true;
+}
+
+void Machine::setProcessHidden(std::int32_t pid, bool hidden) {
+    std::lock_guard lock(mutex_);
+    for (auto& p : processes_)
+        if (p.pid == pid) p.hidden = hidden;
+}
+
+std::optional<std::int32_t> Machine::frontmostProcess() const {
+    std::lock_guard lock(mutex_);
+    return frontmost_;
+}
+
+void Machine::setFrontmostProcess(std::optional<std::int32_t> pid) {
+    std::optional<Process> activated;
+    {
+        std::lock_guard lock(mutex_);
+        if (frontmost_ == pid) return;
+        frontmost_ = pid;
+        for (auto& p : processes_) {
+            if (pid && p.pid == *pid) {
+                p.hidden = false;
+                activated = p;
+            }
+        }
+    }
+    if (activated) notifyProcess("activated", *activated);
+}
+
+std::optional<std::int32_t> Machine::currentProcess() const {
+    std::lock_guard lock(mutex_);
+    for (const auto& p : processes_)
+        if (p.isCurrent) return p.pid;
+    return std::nullopt;
+}
+
+int Machine::addProcessObserver(ProcessObserver observer) {
+    std::lock_guard lock(mutex_);
+    int token = nextObserver_++;
+    processObservers_[token] = std::move(observer);
+    return token;
+}
+
+void Machine::removeProcessObserver(int token) {
+    std::lock_guard lock(mutex_);
+    processObservers_.erase(token);
+}
+
+void Machine::notifyProcess(const std::string& change, const Process& process) {
+    std::vector<ProcessObserver> observers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [token, observer] : processObservers_) observers.push_back(observer);
+    }
+    for (const auto& observer : observers) observer(change, process);
+}
+
+void Machine::setInputRouter(InputRouter router) {
+    std::lock_guard lock(mutex_);
+    router_ = std::move(router);
+}
+
+void Machine::inject(const InputEvent& event) {
+    {
+        std::lock_guard lock(mutex_);
+        if (event.type == InputEvent::Type::flagsChanged || event.type == InputEvent::Type::keyDown) modifierFlags_ = event.modifierFlags;
+    }
+    RunLoop::main().perform([this, event] {
+        InputRouter router;
+        {
+            std::lock_guard lock(mutex_);
+            router = router_;
+        }
+        if (router) router(event);
+    });
+}
+
+void Machine::keyDown(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isARepeat) {
+    InputEvent e;
+    e.type = InputEvent::Type::keyDown;
+    e.keyCode = keyCode;
+    e.modifierFlags = modifierFlags;
+    e.isARepeat = isARepeat;
+    inject(e);
+}
+
+void Machine::keyUp(std::uint16_t keyCode, std::uint64_t modifierFlags) {
+    InputEvent e;
+    e.type = InputEvent::Type::keyUp;
+    e.keyCode = keyCode;
+    e.modifierFlags = modifierFlags;
+    inject(e);
+}
+
+void Machine::flagsChanged(std::uint64_t modifierFlags) {
+    InputEvent e;
+    e.type = InputEvent::Type::flagsChanged;
+    e.modifierFlags = modifierFlags;
+    inject(e);
+}
+
+std::uint64_t Machine::currentModifierFlags() const {
+    std::lock_guard lock(mutex_);
+    return modifierFlags_;
+}
+
+}  // namespace mac::sim

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CoreGraphics/CGGeometry.h"
+#include "Foundation/Value.h"
+
+namespace mac::sim {
+
+struct OSVersion {
+    int major = 15, minor = 1, patch = 0;
+    bool atLeast(int maj, int min = 0, int pat = 0) const {
+        if (major != maj) return major > maj;
+        if (minor != min) return minor > min;
+        return patch >= pat;
+    }
+};
+
+struct Screen {
+    std::uint32_t displayID = 1;
+    CGRect frame;         // global coordinates, origin at the bottom left of the main screen
+    CGRect visibleFrame;  // without menu bar and Dock
+    bool builtIn = false;
+    double backingScale = 2.0;
+};
+
+struct User {
+    std::string name;
+    std::uint32_t uid = 501;
+    std::optional<std::string> home;  // absent: the user database has no home folder for the user
+};
+
+// One running application as the window server and Launch Services know it.
+struct Process {
+    std::int32_t pid = 0;
+    std::string bundleIdentifier;  // empty: the process has none
+    std::string bundlePath;        // Mac path of its bundle; empty for bare executables
+    std::string localizedName;
+    std::int64_t activationPolicy = 0;  // 0 regular, 1 accessory, 2 prohibited
+    bool finishedLaunching = true;
+    bool terminated = false;
+    bool hidden = false;
+    bool terminateSucceeds = true;
+    bool isCurrent = false;  // this very process (the tool)
+    std::vector<std::string> arguments;
+};
+
+// An input event as the machine receives it, before AppKit routes it.
+struct InputEvent {
+    enum class Type { keyDown, keyUp, flagsChanged, leftMouseDown, leftMouseUp, rightMouseDown, rightMouseUp, mouseMoved, scrollWheel };
+    Type type = Type::keyDown;
+    std::uint16_t keyCode = 0;
+    std::uint64_t modifierFlags = 0;
+    bool isARepeat = false;
+    CGPoint location;
+    double deltaY = 0;
+};
+
+// The world the tool runs in: system, screens, bundles, processes and input. One per process; tests
+// reset it between cases. Reads and writes are safe from any thread.
+class Machine {
+public:
+    static Machine& shared();
+
+    // Back to a machine with no root, no bundles, no processes, one screen and macOS 15.1.
+    void reset();
+    // Platform parts with process-wide state (centres, caches, monitors) register here once, so that
+    // a reset gives every test a fresh world. Handlers run before the machine itself is cleared.
+    void addResetHandler(std::function<void()> handler);
+
+    // The folder standing for the Mac's "/". Empty: paths map to themselves.
+    void setRoot(const std::string& hostFolder);
+    std::string root() const;
+    // A Mac path to the host path that stands for it (see the file-system rules of the platform).
+    std::string hostPath(const std::string& macPath) const;
+    // A host path below the root back to its Mac path; other paths stay as they are.
+    std::string macPath(const std::string& hostPath) const;
+
+    OSVersion osVersion() const;
+    void setOSVersion(OSVersion version);
+
+    // The console user: absent when nobody is logged in at the console.
+    std::optional<std::string> consoleUser() const;
+    void setConsoleUser(std::optional<std::string> name);
+    std::optional<User> user(const std::string& name) const;
+    void addUser(User user);
+    // "/Users/<console user>" inside the root; $HOME when no root is set.
+    std::string homeDirectory() const;
+
+    // Environment variables of this process as the tool sees them (overrides over the real ones).
+    std::optional<std::string> environmentValue(const std::string& name) const;
+    std::map<std::string, std::string> environment() const;
+    void setEnvironmentValue(const std::string& name, std::optional<std::string> value);
+
+    bool darkMode() const;
+    // Also writes "AppleInterfaceStyle" into the global defaults domain, as the system does.
+    void setDarkMode(bool dark);
+
+    std::vector<Screen> screens() const;  // the first is the main screen
+    void setScreens(std::vector<Screen> screens);
+
+    // Bundles: real folders under the root with a Contents/Info.plist; registered with the
+    // machine's Launch Services list, which keeps registration order.
+    std::string installBundle(const std::string& macPath, const Dictionary& info);
+    void registerBundle(const std::string& macPath);
+    std::vector<std::string> registeredBundles() const;
+
+    // Processes.
+    std::vector<Process> processes() const;  // launch order; terminated ones are gone
+    std::optional<Process> process(std::int32_t pid) const;
+    std::int32_t addProcess(Process process);  // assigns a pid when the given one is 0
+    // Starts the bundle's application as a new process. Nothing when the bundle has no readable
+    // Info.plist.
+    std::optional<std::int32_t> launchBundle(const std::string& macPath, const std::vector<std::string>& arguments, bool activate);
+    bool terminateProcess(std::int32_t pid);  // false when the application refuses to quit
+    void setProcessHidden(std::int32_t pid, bool hidden);
+    std::optional<std::int32_t> frontmostProcess() const;
+    void setFrontmostProcess(std::optional<std::int32_t> pid);
+    std::optional<std::int32_t> currentProcess() const;
+
+    // Observers of process changes (launched, terminated, activated), called on the thread that made
+    // the change; AppKit turns them into workspace notifications on the main queue.
+    using ProcessObserver = std::function<void(const std::string& change, const Process& process)>;
+    int addProcessObserver(ProcessObserver observer);
+    void removeProcessObserver(int token);
+
+    // Input. Events are queued to the main run loop, where AppKit's router takes them.
+    using InputRouter = std::function<void(const InputEvent&)>;
+    void setInputRouter(InputRouter router);
+    void inject(const InputEvent& event);
+    void keyDown(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isARepeat = false);
+    void keyUp(std::uint16_t keyCode, std::uint64_t modifierFlags);
+    void flagsChanged(std::uint64_t modifierFlags);
+    std::uint64_t currentModifierFlags() const;
+
+private:
+    Machine();
+    void notifyProcess(const std::string& change, const Process& process);
+
+    mutable std::recursive_mutex mutex_;
+    std::string root_;
+    OSVersion os_;
+    std::optional<std::string> consoleUser_;
+    std::vector<User> users_;
+    std::map<std::string, std::optional<std::string>> environment_;
+    bool dark_ = false;
+    std::vector<Screen> screens_;
+    std::vector<std::string> bundles_;
+    std::vector<Process> processes_;
+    std::int32_t nextPid_ = 400;
+    std::optional<std::int32_t> frontmost_;
+    std::map<int, ProcessObserver> processObservers_;
+    int nextObserver_ = 1;
+    InputRouter router_;
+    std::uint64_t modifierFlags_ = 0;
+    std::vector<std::function<void()>> resetHandlers_;
+};
+
+}  // namespace mac::sim

@@ -1,0 +1,56 @@
+#include "Testing/MachineTest.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Dispatch/Clock.h"
+#include "Dispatch/DispatchQueue.h"
+#include "Foundation/RunLoop.h"
+
+namespace mac::test {
+
+namespace {
+// 2026-12-15 09:00:00 UTC: a fixed moment, so dates in tests do not depend on the day they run.
+constexpr double kTestEpoch = 1797325200.0;
+}  // namespace
+
+void MachineTest::SetUp() {
+    DispatchGlobalDrain();
+    RunLoop::main().reset();
+    Clock::useVirtualTime(kTestEpoch);
+    machine().reset();
+    std::string pattern = (std::filesystem::temp_directory_path() / "zorvo-test-XXXXXX").string();
+    root_ = mkdtemp(pattern.data()) ? pattern : std::string();
+    ASSERT_FALSE(root_.empty());
+    machine().setRoot(root_);
+    machine().setConsoleUser("tester");
+    machine().addUser({"tester", 501, "/Users/tester"});
+    std::filesystem::create_directories(host("/Users/tester/Library/Preferences"));
+    std::filesystem::create_directories(host("/Applications"));
+}
+
+void MachineTest::TearDown() {
+    DispatchGlobalDrain();
+    RunLoop::main().reset();
+    machine().reset();
+    Clock::useRealTime();
+    std::error_code ec;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+}
+
+std::string MachineTest::host(const std::string& macPath) const { return sim::Machine::shared().hostPath(macPath); }
+
+std::string MachineTest::home() const { return sim::Machine::shared().homeDirectory(); }
+
+void MachineTest::runFor(double seconds) { RunLoop::main().runFor(seconds); }
+
+bool MachineTest::runUntil(const std::function<bool()>& condition, double realTimeoutSeconds) {
+    return RunLoop::main().runUntil(condition, realTimeoutSeconds);
+}
+
+std::string BuildFolder() {
+    const char* dir = std::getenv("ZORVO_BUILD_DIR");
+    return dir ? dir : ZORVO_DEFAULT_BUILD_DIR;
+}
+
+}  // namespace mac::test

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "Sim/Machine.h"
+
+namespace mac::test {
+
+// Every test gets a fresh simulated machine: its own temporary root folder with a console user and
+// home folder, virtual time, and an empty main run loop.
+class MachineTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    sim::Machine& machine() { return sim::Machine::shared(); }
+    const std::string& rootFolder() const { return root_; }
+    // Host path of a Mac path on this machine.
+    std::string host(const std::string& macPath) const;
+    std::string home() const;
+
+    // Advances virtual time, running everything that falls due.
+    void runFor(double seconds);
+    // Runs the main loop until the condition holds; waits in real time for other threads and processes.
+    bool runUntil(const std::function<bool()>& condition, double realTimeoutSeconds = 10);
+
+private:
+    std::string root_;
+};
+
+// The build folder (stand-in programs, the assembled bundle): from the environment ctest sets.
+std::string BuildFolder();
+
+}  // namespace mac::test

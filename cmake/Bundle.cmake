@@ -1,0 +1,1 @@
+# The application bundle is assembled here once the executable exists.

@@ -1,0 +1,38 @@
+# Every layer is the set of .cpp files below its folder, so a new class needs no build edit.
+function(zorvo_sources out dir)
+  cmake_parse_arguments(ARG "" "EXCLUDE" "" ${ARGN})
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(ARG_EXCLUDE)
+    list(FILTER found EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# One GoogleTest executable per layer; each test becomes a ctest entry.
+function(zorvo_test_suite name dir layer)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT found)
+    return()
+  endif()
+  add_executable(${name} ${found})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/Platform)
+  target_link_libraries(${name} PRIVATE ${layer} PlatformTesting GTest::gtest_main)
+  add_dependencies(${name} zorvo_tools)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ZORVO_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# A layer library over the sources below `dir`, seen from its dependants with include paths from
+# the layer root and the repository root.
+function(zorvo_layer name dir exclude dependency)
+  zorvo_sources(sources ${dir} EXCLUDE "${exclude}")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope} ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} ${scope} ${dependency})
+endfunction()

@@ -1,0 +1,13 @@
+# Stand-in programs for macOS commands Linux lacks: one executable per folder under Platform/tools.
+add_custom_target(zorvo_tools)
+file(GLOB tool_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Platform/tools/*)
+foreach(tool_dir ${tool_dirs})
+  if(IS_DIRECTORY ${tool_dir})
+    get_filename_component(tool ${tool_dir} NAME)
+    file(GLOB_RECURSE tool_sources CONFIGURE_DEPENDS ${tool_dir}/*.cpp)
+    add_executable(${tool} ${tool_sources})
+    target_link_libraries(${tool} PRIVATE Platform)
+    set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+    add_dependencies(zorvo_tools ${tool})
+  endif()
+endforeach()

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The test command: sets up, builds everything and runs the whole suite, then runs it again under
+# AddressSanitizer and UndefinedBehaviorSanitizer. The tests get a private D-Bus session bus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+werror=()
+[ "${CI:-}" = "true" ] && werror=(-DZORVO_WERROR=ON)
+
+scripts/setup.sh build "${werror[@]}"
+scripts/setup.sh build-sanitize -DZORVO_SANITIZE=ON -DZORVO_BENCH=OFF "${werror[@]}"
+
+read -r bus_address bus_pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile | tr '\n' ' ')
+trap 'kill "$bus_pid" 2>/dev/null || true' EXIT
+export DBUS_SESSION_BUS_ADDRESS="$bus_address"
+
+jobs=$(nproc)
+echo "== tests"
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 120
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 300
