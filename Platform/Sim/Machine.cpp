@@ -57,6 +57,7 @@ void Machine::reset() {
     screens_ = {Screen{1, CGRect::make(0, 0, 1728, 1117), CGRect::make(0, 0, 1728, 1080), true, 2.0}};
     bundles_.clear();
     processes_.clear();
+    windows_.clear();
     frontmost_.reset();
     processObservers_.clear();
     router_ = nullptr;
@@ -280,6 +281,7 @@ bool Machine::terminateProcess(std::int32_t pid) {
         it->terminated = true;
         gone = *it;
         processes_.erase(it);
+        std::erase_if(windows_, [&](const Window& w) { return w.ownerPid == pid; });
         if (frontmost_ == pid) frontmost_.reset();
     }
     notifyProcess("terminated", gone);
@@ -318,6 +320,39 @@ std::optional<std::int32_t> Machine::currentProcess() const {
     for (const auto& p : processes_)
         if (p.isCurrent) return p.pid;
     return std::nullopt;
+}
+
+std::uint32_t Machine::addWindow(Window window) {
+    std::lock_guard lock(mutex_);
+    if (window.number == 0) window.number = nextWindowNumber_++;
+    nextWindowNumber_ = std::max(nextWindowNumber_, window.number + 1);
+    windows_.push_back(window);
+    return window.number;
+}
+
+std::vector<Window> Machine::windows() const {
+    std::lock_guard lock(mutex_);
+    return windows_;
+}
+
+std::vector<Window> Machine::windows(std::int32_t ownerPid) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Window> owned;
+    for (const auto& w : windows_)
+        if (w.ownerPid == ownerPid) owned.push_back(w);
+    return owned;
+}
+
+std::optional<Window> Machine::window(std::uint32_t number) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& w : windows_)
+        if (w.number == number) return w;
+    return std::nullopt;
+}
+
+bool Machine::removeWindow(std::uint32_t number) {
+    std::lock_guard lock(mutex_);
+    return std::erase_if(windows_, [&](const Window& w) { return w.number == number; }) > 0;
 }
 
 int Machine::addProcessObserver(ProcessObserver observer) {

@@ -51,6 +51,16 @@ struct Process {
     std::vector<std::string> arguments;
 };
 
+// One window as the window server knows it. Accessibility and the window list answer from these.
+struct Window {
+    std::uint32_t number = 0;  // window-server number, unique on the machine
+    std::int32_t ownerPid = 0;
+    std::string title;
+    CGRect frame;
+    bool minimized = false;
+    bool fullScreen = false;
+};
+
 // An input event as the machine receives it, before AppKit routes it.
 struct InputEvent {
     enum class Type { keyDown, keyUp, flagsChanged, leftMouseDown, leftMouseUp, rightMouseDown, rightMouseUp, mouseMoved, scrollWheel };
@@ -124,6 +134,13 @@ public:
     void setFrontmostProcess(std::optional<std::int32_t> pid);
     std::optional<std::int32_t> currentProcess() const;
 
+    // Windows, front to back in the order they were added. A process's windows go with it.
+    std::uint32_t addWindow(Window window);  // assigns a number when the given one is 0
+    std::vector<Window> windows() const;
+    std::vector<Window> windows(std::int32_t ownerPid) const;
+    std::optional<Window> window(std::uint32_t number) const;
+    bool removeWindow(std::uint32_t number);
+
     // Observers of process changes (launched, terminated, activated), called on the thread that made
     // the change; AppKit turns them into workspace notifications on the main queue.
     using ProcessObserver = std::function<void(const std::string& change, const Process& process)>;
@@ -154,6 +171,8 @@ private:
     std::vector<std::string> bundles_;
     std::vector<Process> processes_;
     std::int32_t nextPid_ = 400;
+    std::vector<Window> windows_;
+    std::uint32_t nextWindowNumber_ = 100;
     std::optional<std::int32_t> frontmost_;
     std::map<int, ProcessObserver> processObservers_;
     int nextObserver_ = 1;
