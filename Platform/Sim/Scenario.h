@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/Value.h"
+#include "Sim/Machine.h"
+
+namespace mac::sim {
+
+// One application of a scenario: installed as a bundle folder, running as a process, or both.
+struct ScenarioApplication {
+    std::string bundleIdentifier;
+    std::string name;
+    std::string path;  // Mac path of the bundle
+    std::string version;
+    std::int64_t activationPolicy = 0;  // 0 regular, 1 accessory, 2 prohibited
+    bool installed = true;
+    bool running = true;
+    std::vector<Window> windows;  // owner pid filled in when the process starts
+};
+
+// One step of a scenario's timeline, `at` seconds after the timeline is scheduled.
+struct ScenarioEvent {
+    enum class Type { keyDown, keyUp, flagsChanged, quitApp };
+    double at = 0;
+    Type type = Type::keyDown;
+    std::uint16_t keyCode = 0;
+    std::uint64_t modifierFlags = 0;
+    bool isARepeat = false;
+    std::string target;  // the bundle identifier to quit
+
+    // A short readable line: "key down 48 flags 0x80000", "quit app cn.mirelon.Zorvo".
+    std::string description() const;
+};
+
+// A machine described in JSON: system, screens, applications with their windows, stored defaults
+// and a timeline of input and events. Loading validates everything before anything is applied, and a
+// bad file is reported as one line of text, never thrown.
+class Scenario {
+public:
+    enum class TimeMode { virtualTime, realTime };
+
+    static std::optional<Scenario> parse(const std::string& json, std::string& error);
+    // `hostPath` is a real path (a scenario file is read before the machine has a root).
+    static std::optional<Scenario> load(const std::string& hostPath, std::string& error);
+    // The machine the tool boots on when no scenario file is named: the main application with a few
+    // applications and windows beside it; its timeline ends with the main application quitting.
+    static const std::string& defaultJSON();
+    static Scenario builtIn();
+
+    const std::string& name() const { return name_; }
+    TimeMode timeMode() const { return timeMode_; }
+    const std::vector<ScenarioApplication>& applications() const { return applications_; }
+    const std::vector<ScenarioEvent>& timeline() const { return timeline_; }
+
+    // Puts the scenario's world into the machine, whose root must already be set: files are written
+    // below it. Processes start in the listed order.
+    void apply(Machine& machine) const;
+    // Queues the timeline on the main run loop, relative to now. `observer` (may be empty) hears of
+    // each event just before it happens.
+    void scheduleTimeline(std::function<void(const ScenarioEvent&)> observer) const;
+
+private:
+    friend class ScenarioReader;
+    Scenario() = default;
+    static void perform(const ScenarioEvent& event);
+
+    std::string name_;
+    TimeMode timeMode_ = TimeMode::virtualTime;
+    std::optional<OSVersion> osVersion_;
+    std::optional<bool> darkMode_;
+    std::optional<std::string> consoleUser_;
+    std::vector<Screen> screens_;
+    std::vector<ScenarioApplication> applications_;
+    std::optional<std::string> frontmost_;
+    Dictionary preferences_;  // domain -> contents of ~/Library/Preferences/<domain>.plist
+    Dictionary appGroups_;    // group -> contents of the group container's suite
+    std::vector<ScenarioEvent> timeline_;
+};
+
+}  // namespace mac::sim

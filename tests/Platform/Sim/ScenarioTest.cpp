@@ -1,0 +1,188 @@
+#include "Sim/Scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Foundation/PropertyList.h"
+#include "Testing/MachineTest.h"
+
+namespace mac::sim {
+namespace {
+
+class ScenarioTest : public test::MachineTest {
+protected:
+    Scenario parsed(const std::string& text) {
+        std::string error;
+        auto scenario = Scenario::parse(text, error);
+        EXPECT_TRUE(scenario) << error;
+        return scenario ? *scenario : Scenario::builtIn();
+    }
+    std::optional<Process> running(const std::string& bundleIdentifier) {
+        for (const auto& p : machine().processes())
+            if (p.bundleIdentifier == bundleIdentifier) return p;
+        return std::nullopt;
+    }
+};
+
+TEST_F(ScenarioTest, DefaultScenarioRunsTheMainApplicationBesideOthersAndEndsWithItQuitting) {
+    Scenario scenario = Scenario::builtIn();
+    scenario.apply(machine());
+
+    auto main = running("cn.mirelon.Zorvo");
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->bundlePath, "/Applications/Zorvo.app");
+    auto safari = running("com.apple.Safari");
+    ASSERT_TRUE(safari);
+    EXPECT_EQ(machine().frontmostProcess(), safari->pid);
+    EXPECT_EQ(machine().windows(safari->pid).size(), 2u);
+    EXPECT_GE(machine().windows().size(), 5u);
+    EXPECT_EQ(machine().screens().size(), 2u);
+    EXPECT_TRUE(machine().osVersion().atLeast(15, 3));
+    EXPECT_EQ(machine().consoleUser(), "user");
+
+    auto info = PropertyList::readFile(host("/Applications/Safari.app/Contents/Info.plist"));
+    ASSERT_TRUE(info && info->isDictionary());
+    EXPECT_EQ((*info->dictionary())["CFBundleIdentifier"], Value("com.apple.Safari"));
+
+    const std::string group = "H2RVT9NB5W.group.cn.mirelon.Zorvo";
+    auto suite = PropertyList::readFile(host("/Users/user/Library/Group Containers/" + group + "/Library/Preferences/" + group + ".plist"));
+    ASSERT_TRUE(suite && suite->isDictionary());
+    const Value& hotKey = (*(*suite->dictionary())["config"].dictionary())["allWindowHotKey"];
+    ASSERT_TRUE(hotKey.isDictionary());
+    EXPECT_EQ((*hotKey.dictionary())["keyCode"].exactly<std::uint16_t>(), 48);
+
+    ASSERT_FALSE(scenario.timeline().empty());
+    const ScenarioEvent& last = scenario.timeline().back();
+    EXPECT_EQ(last.type, ScenarioEvent::Type::quitApp);
+    EXPECT_EQ(last.target, "cn.mirelon.Zorvo");
+}
+
+TEST_F(ScenarioTest, BadInputGivesOneLineNamingTheField) {
+    struct Case {
+        const char* json;
+        const char* expected;  // part of the error text
+    };
+    const std::vector<Case> cases = {
+        {"{\"name\": ", "not valid JSON"},
+        {"[1, 2]", "the scenario must be an object, not a list"},
+        {R"({"time": "fast"})", "time must be \"virtual\" or \"real\""},
+        {R"({"os": "fifteen"})", "os must be a version"},
+        {R"({"os": 15})", "os must be text, not a number"},
+        {R"({"darkMode": "yes"})", "darkMode must be a truth value, not text"},
+        {R"({"screens": []})", "screens must list at least one screen"},
+        {R"({"screens": [{"frame": [0, 0, 10]}]})", "screens[0].frame must be a list of four numbers"},
+        {R"({"applications": {}})", "applications must be a list, not an object"},
+        {R"({"applications": [{"bundleIdentifier": "a.b"}]})", "applications[0].name is missing"},
+        {R"({"applications": [{"name": "A", "path": "Apps/A.app"}]})", "applications[0].path must be an absolute path"},
+        {R"({"applications": [{"name": "A", "activationPolicy": "hidden"}]})", "applications[0].activationPolicy must be"},
+        {R"({"applications": [{"name": "A", "windows": [{"title": 3}]}]})", "applications[0].windows[0].title must be text"},
+        {R"({"applications": [{"name": "A", "windows": [{"number": -2}]}]})", "applications[0].windows[0].number must be a whole number"},
+        {R"({"appGroups": {"g": {"config": {"a": [1, null]}}}})", "appGroups.g.config.a[1] is null"},
+        {R"({"appGroups": {"g": {"n": 18446744073709551615}}})", "appGroups.g.n is larger than a property-list integer can hold"},
+        {R"({"appGroups": {"g": 5}})", "appGroups.g must be an object, not a number"},
+        {R"({"preferences": {"../x": {}}})", "preferences has a domain name that is empty or holds \"/\""},
+        {R"({"timeline": [{"at": -1, "type": "keyDown"}]})", "timeline[0].at must be a number of at least 0"},
+        {R"({"timeline": [{"at": 1, "type": "wave"}]})", "timeline[0].type must be one of"},
+        {R"({"timeline": [{"type": "keyDown", "keyCode": 70000}]})", "timeline[0].keyCode must be a whole number from 0 to 65535"},
+        {R"({"timeline": [{"type": "quitApp"}]})", "timeline[0].bundleIdentifier is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        std::string error;
+        EXPECT_FALSE(Scenario::parse(c.json, error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
+
+TEST_F(ScenarioTest, LoadNamesTheFileThatIsMissingOrNotAFile) {
+    std::string error;
+    EXPECT_FALSE(Scenario::load(rootFolder() + "/nothing.json", error));
+    EXPECT_EQ(error, "scenario " + rootFolder() + "/nothing.json: cannot be read");
+    EXPECT_FALSE(Scenario::load(rootFolder(), error));
+    EXPECT_NE(error.find("is a folder"), std::string::npos);
+
+    std::string file = rootFolder() + "/broken.json";
+    std::ofstream(file) << R"({"applications": [{"name": 1}]})";
+    EXPECT_FALSE(Scenario::load(file, error));
+    EXPECT_EQ(error, "scenario " + file + ": applications[0].name must be text, not a number");
+}
+
+TEST_F(ScenarioTest, ApplicationsAreInstalledRunningOrBothAndTheirWindowsGoWithThem) {
+    Scenario scenario = parsed(R"({
+      "applications": [
+        {"bundleIdentifier": "com.example.Helper", "name": "Helper", "activationPolicy": "accessory", "running": false},
+        {"bundleIdentifier": "com.example.Ghost", "name": "Ghost", "path": "/opt/Ghost.app", "installed": false,
+         "windows": [{"title": "Boo", "frame": [1, 2, 3, 4], "minimized": true, "fullScreen": true, "number": 900}]}
+      ]})");
+    scenario.apply(machine());
+
+    EXPECT_FALSE(running("com.example.Helper"));
+    auto info = PropertyList::readFile(host("/Applications/Helper.app/Contents/Info.plist"));
+    ASSERT_TRUE(info && info->isDictionary());
+    EXPECT_EQ((*info->dictionary())["LSUIElement"], Value(true));
+
+    auto ghost = running("com.example.Ghost");
+    ASSERT_TRUE(ghost);
+    EXPECT_FALSE(std::filesystem::exists(host("/opt/Ghost.app")));
+    auto window = machine().window(900);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->ownerPid, ghost->pid);
+    EXPECT_EQ(window->title, "Boo");
+    EXPECT_EQ(window->frame, CGRect::make(1, 2, 3, 4));
+    EXPECT_TRUE(window->minimized && window->fullScreen);
+
+    machine().terminateProcess(ghost->pid);
+    EXPECT_FALSE(machine().window(900));
+}
+
+TEST_F(ScenarioTest, SeedsAreWrittenAsTheyAreWhateverTheirShape) {
+    Scenario scenario = parsed(R"({
+      "consoleUser": "ann",
+      "preferences": {"cn.mirelon.ZorvoTool": {"AppleLanguages": ["de"]}},
+      "appGroups": {"group.test": {"config": "not a dictionary", "n": 3}}
+    })");
+    scenario.apply(machine());
+
+    auto prefs = PropertyList::readFile(host("/Users/ann/Library/Preferences/cn.mirelon.ZorvoTool.plist"));
+    ASSERT_TRUE(prefs && prefs->isDictionary());
+    EXPECT_EQ((*prefs->dictionary())["AppleLanguages"], Value(Array{"de"}));
+    auto suite = PropertyList::readFile(host("/Users/ann/Library/Group Containers/group.test/Library/Preferences/group.test.plist"));
+    ASSERT_TRUE(suite && suite->isDictionary());
+    EXPECT_EQ((*suite->dictionary())["config"], Value("not a dictionary"));
+    EXPECT_EQ((*suite->dictionary())["n"].exactly<int>(), 3);
+}
+
+TEST_F(ScenarioTest, TimelineRunsAtItsTimesOnTheMainLoop) {
+    Scenario scenario = parsed(R"({
+      "applications": [{"bundleIdentifier": "cn.mirelon.Zorvo", "name": "Zorvo"}],
+      "timeline": [
+        {"at": 2.0, "type": "quitApp", "bundleIdentifier": "cn.mirelon.Zorvo"},
+        {"at": 0.5, "type": "keyDown", "keyCode": 48, "modifierFlags": 524288, "repeat": true},
+        {"at": 0.5, "type": "keyUp", "keyCode": 48, "modifierFlags": 524288},
+        {"at": 1.0, "type": "flagsChanged", "modifierFlags": 0}
+      ]})");
+    scenario.apply(machine());
+    std::vector<InputEvent> routed;
+    machine().setInputRouter([&](const InputEvent& e) { routed.push_back(e); });
+    std::vector<std::string> heard;
+    scenario.scheduleTimeline([&](const ScenarioEvent& e) { heard.push_back(e.description()); });
+
+    runFor(0.4);
+    EXPECT_TRUE(routed.empty());
+    runFor(0.2);
+    ASSERT_EQ(routed.size(), 2u);
+    EXPECT_EQ(routed[0].type, InputEvent::Type::keyDown);
+    EXPECT_TRUE(routed[0].isARepeat);
+    EXPECT_EQ(routed[1].type, InputEvent::Type::keyUp);
+    EXPECT_TRUE(running("cn.mirelon.Zorvo"));
+    runFor(1.5);
+    EXPECT_FALSE(running("cn.mirelon.Zorvo"));
+    EXPECT_EQ(heard, (std::vector<std::string>{"key down 48 flags 0x80000 (repeat)", "key up 48 flags 0x80000", "modifier flags 0x0",
+                                               "quit app cn.mirelon.Zorvo"}));
+}
+
+}  // namespace
+}  // namespace mac::sim
