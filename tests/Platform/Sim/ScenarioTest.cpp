@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AppKit/NSEvent.h"
 #include "Foundation/PropertyList.h"
 #include "Testing/MachineTest.h"
 
@@ -165,8 +166,9 @@ TEST_F(ScenarioTest, TimelineRunsAtItsTimesOnTheMainLoop) {
         {"at": 1.0, "type": "flagsChanged", "modifierFlags": 0}
       ]})");
     scenario.apply(machine());
-    std::vector<InputEvent> routed;
-    machine().setInputRouter([&](const InputEvent& e) { routed.push_back(e); });
+    std::vector<NSEventRef> routed;
+    NSEvent::addGlobalMonitorForEvents(NSEventMaskFromType(NSEventTypeKeyDown) | NSEventMaskFromType(NSEventTypeKeyUp),
+                                       [&](const NSEventRef& e) { routed.push_back(e); });
     std::vector<std::string> heard;
     scenario.scheduleTimeline([&](const ScenarioEvent& e) { heard.push_back(e.description()); });
 
@@ -174,12 +176,14 @@ TEST_F(ScenarioTest, TimelineRunsAtItsTimesOnTheMainLoop) {
     EXPECT_TRUE(routed.empty());
     runFor(0.2);
     ASSERT_EQ(routed.size(), 2u);
-    EXPECT_EQ(routed[0].type, InputEvent::Type::keyDown);
-    EXPECT_TRUE(routed[0].isARepeat);
-    EXPECT_EQ(routed[1].type, InputEvent::Type::keyUp);
+    EXPECT_EQ(routed[0]->type(), NSEventTypeKeyDown);
+    EXPECT_TRUE(routed[0]->isARepeat());
+    EXPECT_EQ(routed[1]->type(), NSEventTypeKeyUp);
+    EXPECT_EQ(machine().currentModifierFlags(), NSEventModifierFlagOption);
     EXPECT_TRUE(running("cn.mirelon.Zorvo"));
     runFor(1.5);
     EXPECT_FALSE(running("cn.mirelon.Zorvo"));
+    EXPECT_EQ(machine().currentModifierFlags(), 0u);
     EXPECT_EQ(heard, (std::vector<std::string>{"key down 48 flags 0x80000 (repeat)", "key up 48 flags 0x80000", "modifier flags 0x0",
                                                "quit app cn.mirelon.Zorvo"}));
 }
