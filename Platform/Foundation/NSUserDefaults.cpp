@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "Foundation/NSBundle.h"
 #include "Foundation/PropertyList.h"
 #include "Sim/Machine.h"
 
@@ -21,13 +22,11 @@ namespace {
 constexpr const char* kGlobalFileDomain = ".GlobalPreferences";
 constexpr int kMaxDepth = 256;
 
-// The application's own domain. Until the bundle layer is in, it is the bundle identifier of the
-// current process; a bare executable uses its own name, as it does on macOS.
+// The application's own domain: the main bundle's identifier; a bare executable without one uses
+// its own name, as it does on macOS.
 std::string applicationDomain() {
-    auto& machine = sim::Machine::shared();
-    if (auto pid = machine.currentProcess())
-        if (auto process = machine.process(*pid); process && !process->bundleIdentifier.empty()) return process->bundleIdentifier;
-    return program_invocation_short_name;
+    auto identifier = NSBundle::main()->bundleIdentifier();
+    return identifier && !identifier->empty() ? *identifier : std::string(program_invocation_short_name);
 }
 
 // An app-group identifier as macOS forms them: "group.<name>", or "<team identifier>.<name>" with

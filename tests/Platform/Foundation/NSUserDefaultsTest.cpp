@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Foundation/NSBundle.h"
 #include "Foundation/PropertyList.h"
 #include "Testing/MachineTest.h"
 
@@ -23,11 +24,15 @@ protected:
         runAs(kAppIdentifier);
     }
 
+    void TearDown() override {
+        NSBundle::setMain(nullptr);
+        MachineTest::TearDown();
+    }
+
     void runAs(const std::string& bundleIdentifier) {
-        sim::Process app;
-        app.bundleIdentifier = bundleIdentifier;
-        app.isCurrent = true;
-        machine().addProcess(app);
+        std::string app = "/Applications/" + bundleIdentifier + ".app";
+        machine().installBundle(app, Dictionary{{"CFBundleIdentifier", bundleIdentifier}});
+        NSBundle::setMain(NSBundle::make(app));
     }
 
     std::string preferences(const std::string& domain) const { return host("/Users/tester/Library/Preferences/" + domain + ".plist"); }
