@@ -78,7 +78,8 @@ TEST_F(NSUserDefaultsTest, SuitesLiveWhereMacOSKeepsThem) {
     };
     const std::vector<Case> cases = {
         {kGroup, kGroupFile},
-        {"group.cn.mirelon.Zorvo", "/Users/tester/Library/Group Containers/group.cn.mirelon.Zorvo/Library/Preferences/group.cn.mirelon.Zorvo.plist"},
+        {"group.cn.mirelon.Zorvo",
+         "/Users/tester/Library/Group Containers/group.cn.mirelon.Zorvo/Library/Preferences/group.cn.mirelon.Zorvo.plist"},
         {"cn.mirelon.Zorvo", "/Users/tester/Library/Preferences/cn.mirelon.Zorvo.plist"},
         {"com.example.group.settings", "/Users/tester/Library/Preferences/com.example.group.settings.plist"},
     };
