@@ -39,7 +39,7 @@ void KZLog(const std::vector<mac::Value>& items, const KZLogStyle& style, const 
     if (more) arguments = {message, function ? function : "", line, lastPathComponent(file ? file : "")};
 
     if (mac::ProcessInfo::processInfo().isOperatingSystemAtLeastVersion({26, 0, 0})) {
-        // A fresh log object per call: the main bundle may change its identity at run time.
+        // A new log object for every line: nothing about the destination is kept between calls.
         auto log = mac::OSLog::make(logSubsystem(), kCategory);
         mac::os_log(more ? "%{public}@\n[ %{public}@ 第%{public}d行 ] in %{public}@" : "%{public}@", log, arguments);
     } else {

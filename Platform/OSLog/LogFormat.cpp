@@ -15,8 +15,10 @@ std::string formatArgument(char conversion, const Value& argument) {
     switch (conversion) {
         case 'd':
         case 'i': return std::to_string(argument.integerValue());
-        case 'u': return argument.exactly<std::uint64_t>() ? std::to_string(*argument.exactly<std::uint64_t>())
-                                                           : std::to_string(static_cast<std::uint64_t>(argument.integerValue()));
+        case 'u': {
+            auto unsignedValue = argument.exactly<std::uint64_t>();
+            return std::to_string(unsignedValue ? *unsignedValue : static_cast<std::uint64_t>(argument.integerValue()));
+        }
         case 'f': return formatDouble(argument.doubleValue());
         default: return argument.isNull() ? "(null)" : argument.description();
     }
