@@ -122,6 +122,11 @@ std::optional<User> Machine::user(const std::string& name) const {
     return std::nullopt;
 }
 
+std::vector<User> Machine::users() const {
+    std::lock_guard lock(mutex_);
+    return users_;
+}
+
 void Machine::addUser(User user) {
     std::lock_guard lock(mutex_);
     for (auto& u : users_) {

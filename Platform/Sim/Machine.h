@@ -89,6 +89,7 @@ public:
     std::optional<std::string> consoleUser() const;
     void setConsoleUser(std::optional<std::string> name);
     std::optional<User> user(const std::string& name) const;
+    std::vector<User> users() const;
     void addUser(User user);
     // "/Users/<console user>" inside the root; $HOME when no root is set.
     std::string homeDirectory() const;
