@@ -61,7 +61,7 @@ void Machine::reset() {
     processes_.clear();
     windows_.clear();
     frontmost_.reset();
-    processObservers_.clear();
+    std::erase_if(processObservers_, [&](const auto& entry) { return !keptObservers_.count(entry.first); });
     modifierFlags_ = 0;
 }
 
@@ -122,6 +122,11 @@ std::optional<User> Machine::user(const std::string& name) const {
     for (const auto& u : users_)
         if (u.name == name) return u;
     return std::nullopt;
+}
+
+std::vector<User> Machine::users() const {
+    std::lock_guard lock(mutex_);
+    return users_;
 }
 
 void Machine::addUser(User user) {
@@ -356,16 +361,18 @@ bool Machine::removeWindow(std::uint32_t number) {
     return std::erase_if(windows_, [&](const Window& w) { return w.number == number; }) > 0;
 }
 
-int Machine::addProcessObserver(ProcessObserver observer) {
+int Machine::addProcessObserver(ProcessObserver observer, bool keepOnReset) {
     std::lock_guard lock(mutex_);
     int token = nextObserver_++;
     processObservers_[token] = std::move(observer);
+    if (keepOnReset) keptObservers_.insert(token);
     return token;
 }
 
 void Machine::removeProcessObserver(int token) {
     std::lock_guard lock(mutex_);
     processObservers_.erase(token);
+    keptObservers_.erase(token);
 }
 
 void Machine::notifyProcess(const std::string& change, const Process& process) {
