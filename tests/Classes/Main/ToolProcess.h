@@ -1,0 +1,53 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zorvo::test {
+
+// The built tool started as a real child process with its own environment, its standard output and
+// error read through one pipe. Every wait is bounded in real time; a child still running when the
+// object goes away is killed.
+class ToolProcess {
+public:
+    static std::string executable();
+
+    // `environment` adds to (or, with an empty value, removes from) this process's environment.
+    explicit ToolProcess(const std::map<std::string, std::string>& environment);
+    ~ToolProcess();
+    ToolProcess(const ToolProcess&) = delete;
+    ToolProcess& operator=(const ToolProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // Reads output until a line holding `text` arrives; false on timeout or end of output.
+    bool waitForLine(const std::string& text, double timeoutSeconds = 20);
+    // The exit status once the child has exited (reading its output meanwhile); absent on timeout
+    // or when it died of a signal.
+    std::optional<int> waitForExit(double timeoutSeconds = 20);
+    const std::vector<std::string>& lines() const { return lines_; }
+    // Every line read so far, for failure messages.
+    std::string output() const;
+
+private:
+    // Reads what arrives within `seconds`; false at end of output.
+    bool readSome(double seconds);
+    bool readAvailable();
+
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string pending_;
+    std::vector<std::string> lines_;
+    std::optional<int> status_;
+};
+
+// Runs a program to its end with the given arguments; its exit status, absent when it could not run.
+std::optional<int> RunProgram(const std::string& path, const std::vector<std::string>& arguments, double timeoutSeconds = 20);
+
+// Posts a distributed notification from another process, as the sibling applications do.
+bool PostFromAnotherProcess(const std::string& name);
+
+}  // namespace zorvo::test
