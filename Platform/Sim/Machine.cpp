@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "AppKit/NSWorkspaceNotifications.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/RunLoop.h"
 
@@ -59,7 +61,6 @@ void Machine::reset() {
     processes_.clear();
     frontmost_.reset();
     processObservers_.clear();
-    router_ = nullptr;
     modifierFlags_ = 0;
 }
 
@@ -346,9 +347,11 @@ void Machine::setInputRouter(InputRouter router) {
     router_ = std::move(router);
 }
 
-void Machine::inject(const InputEvent& event) {
+void Machine::inject(const InputEvent& input) {
+    InputEvent event = input;
     {
         std::lock_guard lock(mutex_);
+        if (!event.targetPid) event.targetPid = frontmost_;
         if (event.type == InputEvent::Type::flagsChanged || event.type == InputEvent::Type::keyDown) modifierFlags_ = event.modifierFlags;
     }
     RunLoop::main().perform([this, event] {
@@ -388,6 +391,18 @@ void Machine::flagsChanged(std::uint64_t modifierFlags) {
 std::uint64_t Machine::currentModifierFlags() const {
     std::lock_guard lock(mutex_);
     return modifierFlags_;
+}
+
+}  // namespace mac::sim
+
+namespace mac::sim {
+
+void Machine::systemDidWake() {
+    RunLoop::main().perform([] { NSNotificationCenter::workspaceCenter()->post(NSWorkspaceDidWakeNotification); });
+}
+
+void Machine::activeSpaceDidChange() {
+    RunLoop::main().perform([] { NSNotificationCenter::workspaceCenter()->post(NSWorkspaceActiveSpaceDidChangeNotification); });
 }
 
 }  // namespace mac::sim

@@ -60,6 +60,8 @@ struct InputEvent {
     bool isARepeat = false;
     CGPoint location;
     double deltaY = 0;
+    // The application the event is sent to: the frontmost one when the machine received it.
+    std::optional<std::int32_t> targetPid;
 };
 
 // The world the tool runs in: system, screens, bundles, processes and input. One per process; tests
@@ -130,7 +132,12 @@ public:
     int addProcessObserver(ProcessObserver observer);
     void removeProcessObserver(int token);
 
-    // Input. Events are queued to the main run loop, where AppKit's router takes them.
+    // System events, posted on the workspace's notification centre from the main queue.
+    void systemDidWake();
+    void activeSpaceDidChange();
+
+    // Input. Events are queued to the main run loop, where AppKit's router takes them. The router
+    // is wiring, not state: a reset keeps it.
     using InputRouter = std::function<void(const InputEvent&)>;
     void setInputRouter(InputRouter router);
     void inject(const InputEvent& event);

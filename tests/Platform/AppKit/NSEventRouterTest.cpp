@@ -1,0 +1,58 @@
+#include "AppKit/NSEventRouter.h"
+
+#include "Testing/MachineTest.h"
+
+using namespace mac;
+
+class NSEventRouterTest : public test::MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        sim::Process tool, safari;
+        tool.bundleIdentifier = "cn.mirelon.ZorvoTool";
+        tool.isCurrent = true;
+        safari.bundleIdentifier = "com.apple.Safari";
+        self_ = machine().addProcess(tool);
+        other_ = machine().addProcess(safari);
+    }
+    std::int32_t self_ = 0, other_ = 0;
+};
+
+TEST_F(NSEventRouterTest, LocalMonitorsWhenThisApplicationIsFrontmostElseGlobal) {
+    std::vector<std::string> seen;
+    auto local = NSEvent::addLocalMonitorForEvents(NSEventMaskFromType(NSEventTypeKeyDown), [&](const NSEventRef& e) {
+        seen.push_back("local " + std::to_string(e->keyCode()));
+        return e;
+    });
+    auto global = NSEvent::addGlobalMonitorForEvents(NSEventMaskFromType(NSEventTypeKeyDown) | NSEventMaskFromType(NSEventTypeFlagsChanged),
+                                                     [&](const NSEventRef& e) { seen.push_back("global " + std::to_string(e->type())); });
+    machine().setFrontmostProcess(self_);
+    machine().keyDown(35, 0);
+    machine().setFrontmostProcess(other_);
+    machine().keyDown(36, 0);
+    machine().flagsChanged(NSEventModifierFlagOption);
+    runFor(0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"local 35", "global 10", "global 12"}));
+    EXPECT_EQ(NSEvent::currentModifierFlags(), NSEventModifierFlagOption);
+
+    NSEvent::removeMonitor(local);
+    NSEvent::removeMonitor(global);
+    machine().keyDown(1, 0);
+    runFor(0);
+    EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(NSEventRouterTest, SwallowedEventsAndInterceptorsStopTheRoute) {
+    machine().setFrontmostProcess(self_);
+    std::vector<std::uint16_t> reachedApp;
+    NSEventRouter::shared().setApplicationSink([&](const NSEventRef& e) { reachedApp.push_back(e->keyCode()); });
+    auto swallow = NSEvent::addLocalMonitorForEvents(NSEventMaskFromType(NSEventTypeKeyDown),
+                                                     [](const NSEventRef& e) { return e->keyCode() == 53 ? nullptr : e; });
+    int hotKey = NSEventRouter::shared().addInterceptor(NSEventRouter::Stage::hotKeys,
+                                                        [](const sim::InputEvent& e) { return e.keyCode == 48; });
+    for (std::uint16_t key : {53, 48, 0}) machine().keyDown(key, 0);
+    runFor(0);
+    EXPECT_EQ(reachedApp, std::vector<std::uint16_t>{0});
+    NSEventRouter::shared().removeInterceptor(hotKey);
+    NSEvent::removeMonitor(swallow);
+}
