@@ -82,6 +82,17 @@ bool DistributedTransport::isOnBus() {
     return bus_ != nullptr;
 }
 
+void DistributedTransport::waitUntilRouted() {
+    std::lock_guard lock(mutex_);
+    if (!bus_) return;
+    // The bus handles a client's messages in order, so its answer to a call comes after our signals.
+    sd_bus_message* reply = nullptr;
+    sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId", nullptr, &reply, "");
+    sd_bus_message_unref(reply);
+    // The call may have read signals into sd-bus's own queue.
+    RunLoop::main().perform([this] { drain(); });
+}
+
 void DistributedTransport::connectLocked() {
     if (bus_ || triedToConnect_) return;
     triedToConnect_ = true;

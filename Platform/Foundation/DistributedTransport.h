@@ -44,6 +44,9 @@ public:
     void post(DistributedMessage message);
     // Whether posts currently leave the process.
     bool isOnBus();
+    // Blocks until the bus has routed every post made so far: the bus may drop what a client wrote
+    // just before it went away, so a program that posts and exits calls this first.
+    void waitUntilRouted();
 
 private:
     DistributedTransport();

@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
     }
     if (options.mode == Options::Mode::post) {
         transport.post({options.name, std::nullopt, options.userInfo, 0});
+        transport.waitUntilRouted();
         return 0;
     }
 
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     if (options.mode == Options::Mode::answer) {
         std::string answer = options.name + kAnswerSuffix;
         transport.post({answer, std::nullopt, options.userInfo, 0});
+        transport.waitUntilRouted();
         std::cout << "answered " << answer << std::endl;
     }
     return 0;

@@ -100,9 +100,14 @@ TEST_F(CFNotificationCenterTest, EmptyNamesAndMissingCentresAreQuiet) {
     CFNotificationCenterPostNotificationWithOptions(nullptr, name, std::nullopt, std::nullopt, 0);
     CFNotificationCenterRemoveObserver(nullptr, &tokenA, std::nullopt, std::nullopt);
     settle();
-    // Only the marker itself, which the catch-all registration hears too.
-    ASSERT_EQ(heard.size(), 1u);
-    EXPECT_NE(heard[0].name, name);
+    // The catch-all registration hears the marker (and whatever other test processes post on the
+    // bus), but neither a nameless notice nor the post to a missing centre.
+    EXPECT_FALSE(heard.empty());
+    for (const auto& h : heard) {
+        EXPECT_TRUE(h.name.has_value());
+        EXPECT_NE(h.name, name);
+        EXPECT_EQ(h.observer, &tokenA);
+    }
 }
 
 TEST_F(CFNotificationCenterTest, PostsCrossToAnotherProcessAndBack) {
