@@ -21,31 +21,23 @@ namespace {
 constexpr const char* kSandboxVariable = "APP_SANDBOX_CONTAINER_ID";
 
 std::shared_ptr<KZCFNotificationCenter>& sharedHolder() {
-    static std::shared_ptr<KZCFNotificationCenter> holder;
+    static std::shared_ptr<KZCFNotificationCenter> holder = [] {
+        // The system centre forgets every registration on a machine reset; so does the registry.
+        mac::sim::Machine::shared().addResetHandler([] {
+            if (auto& current = sharedHolder()) current->removeAllObservers();
+        });
+        return KZCFNotificationCenter::make();
+    }();
     return holder;
 }
 }  // namespace
 
-std::shared_ptr<KZCFNotificationCenter> KZCFNotificationCenter::shared() {
-    auto& holder = sharedHolder();
-    if (!holder) {
-        holder = make();
-        // The system centre forgets every registration on a machine reset; so does the registry.
-        static bool once = [] {
-            mac::sim::Machine::shared().addResetHandler([] {
-                if (auto& current = sharedHolder()) current->removeAllObservers();
-            });
-            return true;
-        }();
-        (void)once;
-    }
-    return holder;
-}
+std::shared_ptr<KZCFNotificationCenter> KZCFNotificationCenter::shared() { return sharedHolder(); }
 
 void KZCFNotificationCenter::setShared(std::shared_ptr<KZCFNotificationCenter> center) {
     if (!center) return;
-    shared();  // the reset handler is in place before the first replacement
-    auto previous = std::exchange(sharedHolder(), std::move(center));
+    // The replaced registry goes away (ending its system registrations) once the new one is in place.
+    auto replaced = std::exchange(sharedHolder(), std::move(center));
 }
 
 std::shared_ptr<KZCFNotificationCenter> KZCFNotificationCenter::make() {

@@ -75,6 +75,21 @@ TEST_F(KZCFNotificationCenterTest, OneSystemRegistrationPerNameAndOneRegistratio
     EXPECT_EQ(other, late);
 }
 
+TEST_F(KZCFNotificationCenterTest, DeliveriesAreQueuedOnTheMainQueueNotRunInsideTheSystemCallback) {
+    std::vector<UserInfo> received;
+    std::optional<bool> ranBeforeLaterCallback;
+    registry->addObserver(first, name, recordInto(received));
+    // Called by the system centre right after the registry's own callback for the same notice.
+    int token = 0;
+    CFNotificationCenterAddObserver(
+        CFNotificationCenterGetDistributedCenter(), &token, [&](auto...) { ranBeforeLaterCallback = !received.empty(); }, name,
+        std::nullopt, CFNotificationSuspensionBehaviorDeliverImmediately);
+    registry->postCFNotification(name, std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(ranBeforeLaterCallback, false);
+    CFNotificationCenterRemoveEveryObserver(CFNotificationCenterGetDistributedCenter(), &token);
+}
+
 TEST_F(KZCFNotificationCenterTest, AnUpdateFromSelectorToClosureDeliversThroughTheClosureOnly) {
     std::vector<UserInfo> received;
     registry->addObserver(first, name, SEL("quitRequested:"));
