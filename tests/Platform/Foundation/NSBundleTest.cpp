@@ -21,7 +21,7 @@ TEST_F(NSBundleTest, ReadsInfoAndLocalizedInfo) {
     auto bundle = NSBundle::make(path);
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->bundleIdentifier(), "com.example.demo");
-    EXPECT_EQ(*bundle->objectForInfoDictionaryKey("CFBundleName").string(), "Demo EN");
+    EXPECT_EQ(*bundle->objectForInfoDictionaryKey("CFBundleName").stringValue(), "Demo EN");
     EXPECT_EQ(*(*bundle->infoDictionary())["CFBundleName"].string(), "Demo");
     EXPECT_EQ(bundle->resourcePath(), "/Applications/Demo.app/Contents/Resources");
 }
