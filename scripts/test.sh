@@ -10,7 +10,7 @@ werror=()
 scripts/setup.sh build "${werror[@]}"
 scripts/setup.sh build-sanitize -DZORVO_SANITIZE=ON -DZORVO_BENCH=OFF "${werror[@]}"
 
-read -r bus_address bus_pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile | tr '\n' ' ')
+{ read -r bus_address; read -r bus_pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile)
 trap 'kill "$bus_pid" 2>/dev/null || true' EXIT
 export DBUS_SESSION_BUS_ADDRESS="$bus_address"
 

@@ -1,0 +1,141 @@
+#include "KZLogFormatter.h"
+
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace kz {
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+const char* const kArrow = "👈";
+
+std::string plainDescription(const mac::Value& value) {
+    if (value.isBool()) return *value.exactly<bool>() ? "true" : "false";
+    return value.description();
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string nestedDictionary(const mac::Dictionary& dictionary, std::uint8_t level) {
+    return level < KZLogMaxLevel ? KZLogDictionaryText(dictionary, static_cast<std::uint8_t>(level + 1)) : "{…}";
+}
+
+std::string nestedList(const mac::Array& list, std::uint8_t level) {
+    return level < KZLogMaxLevel ? KZLogListText(list, static_cast<std::uint8_t>(level + 1)) : "[…]";
+}
+
+std::string dictionaryValueText(const mac::Value& value, std::uint8_t level) {
+    if (const auto* text = value.string()) return quoted(*text);
+    if (value.isBool()) return plainDescription(value);
+    if (const auto* dictionary = value.dictionary()) return nestedDictionary(*dictionary, level);
+    if (const auto* list = value.array()) return nestedList(*list, level);
+    if (const auto* data = value.data()) return KZLogDataText(*data);
+    return value.description();  // the absent value describes itself as "nil"
+}
+
+std::string listElementText(const mac::Value& value, std::uint8_t level) {
+    if (const auto* dictionary = value.dictionary()) return nestedDictionary(*dictionary, level);
+    if (const auto* list = value.array()) return nestedList(*list, level);
+    if (value.isBool()) return plainDescription(value);
+    if (const auto* data = value.data()) return KZLogDataText(*data);
+    return value.description();
+}
+
+// Closes a dictionary or list text: drops the comma after the last element and adds the indented
+// closing bracket.
+std::string closed(std::string text, const std::string& indent, const char* bracket) {
+    if (auto comma = text.rfind(','); comma != std::string::npos) text.erase(comma, 1);
+    return text + indent + bracket;
+}
+
+// JSON as values. Containers deeper than the formatters ever expand are kept empty, so hostile
+// nesting cannot exhaust the stack here or when the values are destroyed.
+mac::Value valueFromJson(const Json& json, int depth) {
+    const bool expand = depth <= KZLogMaxLevel + 1;
+    switch (json.type()) {
+        case Json::value_t::boolean: return json.get<bool>();
+        case Json::value_t::number_integer: return json.get<std::int64_t>();
+        case Json::value_t::number_unsigned: return json.get<std::uint64_t>();
+        case Json::value_t::number_float: return json.get<double>();
+        case Json::value_t::string: return json.get<std::string>();
+        case Json::value_t::array: {
+            mac::Array list;
+            if (expand)
+                for (const auto& element : json) list.push_back(valueFromJson(element, depth + 1));
+            return list;
+        }
+        case Json::value_t::object: {
+            mac::Dictionary dictionary;
+            if (expand)
+                for (const auto& [key, element] : json.items()) dictionary.set(key, valueFromJson(element, depth + 1));
+            return dictionary;
+        }
+        default: return {};
+    }
+}
+
+bool isValidUTF8(const mac::Data& data) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8(nullptr, 0, &length, reinterpret_cast<const char*>(data.data()), static_cast<int32_t>(data.size()), &status);
+    return status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_ARGUMENT_ERROR;
+}
+
+std::string oneLine(std::string text) {
+    std::erase(text, '\t');
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+std::string dataFrame(const std::string& text) { return "DATA:【 " + text + " 】"; }
+}  // namespace
+
+std::string KZLogDictionaryText(const mac::Dictionary& dictionary, std::uint8_t level) {
+    const std::string indent(level, '\t');
+    std::string text = "{\n";
+    for (const auto& [key, value] : dictionary) {
+        std::string keyText = key.empty() ? key : quoted(key);
+        text += indent + "\t" + keyText + ": " + dictionaryValueText(value, level) + ",\n";
+    }
+    return closed(std::move(text), indent, "}");
+}
+
+std::string KZLogListText(const mac::Array& list, std::uint8_t level) {
+    const std::string indent(level, '\t');
+    std::string text = "[\n";
+    for (const auto& element : list) text += indent + "\t" + listElementText(element, level) + ",\n";
+    return closed(std::move(text), indent, "]");
+}
+
+std::string KZLogDataText(const mac::Data& data) {
+    // Like a JSON reader with no options: only a list or an object at the top counts as JSON.
+    Json json = Json::parse(data.begin(), data.end(), nullptr, false);
+    if (json.is_array() || json.is_object()) {
+        mac::Value value = valueFromJson(json, 0);
+        return dataFrame(oneLine(json.is_array() ? KZLogListText(*value.array(), 0) : KZLogDictionaryText(*value.dictionary(), 0)));
+    }
+    if (isValidUTF8(data)) return dataFrame(std::string(data.begin(), data.end()));
+    return mac::Value(data).description();
+}
+
+std::string KZLogValueText(const mac::Value& value) {
+    if (const auto* dictionary = value.dictionary()) return KZLogDictionaryText(*dictionary, 0);
+    if (const auto* list = value.array()) return KZLogListText(*list, 0);
+    if (const auto* data = value.data()) return KZLogDataText(*data);
+    return plainDescription(value);
+}
+
+std::string KZLogMessage(const std::vector<mac::Value>& items) {
+    std::string message;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) message += std::string(kArrow) + "\n";
+        message += KZLogValueText(items[i]);
+    }
+    if (items.size() >= 2) message += kArrow;
+    return message;
+}
+
+}  // namespace kz

@@ -1,0 +1,64 @@
+#include "KZLogger.h"
+
+#include <mutex>
+
+#include "AppKit/NSEvent.h"
+#include "Dispatch/DispatchQueue.h"
+#include "KZLog.h"
+
+namespace kz {
+
+namespace {
+constexpr std::uint64_t kKeyEventsMask = mac::NSEventMaskFromType(mac::NSEventTypeKeyDown) | mac::NSEventMaskFromType(mac::NSEventTypeFlagsChanged);
+constexpr std::uint64_t kAllFourModifiers =
+    mac::NSEventModifierFlagShift | mac::NSEventModifierFlagControl | mac::NSEventModifierFlagOption | mac::NSEventModifierFlagCommand;
+constexpr std::uint16_t kKeyCodeP = 35;
+constexpr std::uint16_t kKeyCodeM = 46;
+constexpr double kMonitorLifetime = 10.0;
+
+void flipSwitchesFor(const mac::NSEventRef& event) {
+    if (!event || (event->modifierFlags() & kAllFourModifiers) != kAllFourModifiers) return;
+    if (event->keyCode() == kKeyCodeP) KZ_LOG_RELEASE.store(!KZ_LOG_RELEASE.load());
+    if (event->keyCode() == kKeyCodeM) KZ_LOG_MORE.store(!KZ_LOG_MORE.load());
+}
+
+std::mutex& sharedMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<KZLogger>& sharedLogger() {
+    static std::shared_ptr<KZLogger>* logger = new std::shared_ptr<KZLogger>(KZLogger::make());
+    return *logger;
+}
+}  // namespace
+
+std::shared_ptr<KZLogger> KZLogger::shared() {
+    std::lock_guard lock(sharedMutex());
+    return sharedLogger();
+}
+
+void KZLogger::setShared(std::shared_ptr<KZLogger> logger) {
+    std::lock_guard lock(sharedMutex());
+    sharedLogger() = std::move(logger);
+}
+
+void KZLogger::addKeyMonitor() {
+    if (!localMonitor_)
+        localMonitor_ = mac::NSEvent::addLocalMonitorForEvents(kKeyEventsMask, [](const mac::NSEventRef& event) {
+            flipSwitchesFor(event);
+            return event;
+        });
+    if (!globalMonitor_) globalMonitor_ = mac::NSEvent::addGlobalMonitorForEvents(kKeyEventsMask, flipSwitchesFor);
+    mac::DispatchQueue::main().asyncAfter(kMonitorLifetime, [self = shared_from_this()] { self->removeKeyMonitor(); });
+}
+
+void KZLogger::removeKeyMonitor() {
+    for (mac::ObjectRef* token : {&localMonitor_, &globalMonitor_}) {
+        if (!*token) continue;
+        mac::NSEvent::removeMonitor(*token);
+        token->reset();
+    }
+}
+
+}  // namespace kz

@@ -1,0 +1,353 @@
+#include "Foundation/NSUserDefaults.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "Foundation/NSBundle.h"
+#include "Foundation/PropertyList.h"
+#include "Sim/Machine.h"
+
+namespace mac {
+
+MAC_OBJECT_IMPL(NSUserDefaults, NSObject)
+
+namespace {
+
+constexpr const char* kGlobalFileDomain = ".GlobalPreferences";
+constexpr int kMaxDepth = 256;
+
+// The application's own domain: the main bundle's identifier; a bare executable without one uses
+// its own name, as it does on macOS.
+std::string applicationDomain() {
+    auto identifier = NSBundle::main()->bundleIdentifier();
+    return identifier && !identifier->empty() ? *identifier : std::string(program_invocation_short_name);
+}
+
+// An app-group identifier as macOS forms them: "group.<name>", or "<team identifier>.<name>" with
+// the ten upper-case letters and digits of a developer team. Those suites live in the group's
+// container, shared by every application of the group.
+bool isAppGroupIdentifier(const std::string& name) {
+    if (name.rfind("group.", 0) == 0) return name.size() > 6;
+    if (name.size() < 12 || name[10] != '.') return false;
+    return std::all_of(name.begin(), name.begin() + 10, [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+// A domain name becomes a file name: it must not reach outside the preferences folder.
+bool canNameDomainFile(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// Host path of the property-list file holding a domain.
+std::string domainFile(const std::string& domain) {
+    auto& machine = sim::Machine::shared();
+    std::string home = machine.homeDirectory();
+    if (!home.empty() && home.back() == '/') home.pop_back();
+    std::string path;
+    if (domain == NSGlobalDomain || domain == kGlobalFileDomain)
+        path = home + "/Library/Preferences/.GlobalPreferences.plist";
+    else if (isAppGroupIdentifier(domain))
+        path = home + "/Library/Group Containers/" + domain + "/Library/Preferences/" + domain + ".plist";
+    else
+        path = home + "/Library/Preferences/" + domain + ".plist";
+    return machine.hostPath(path);
+}
+
+// What identifies one version of a file: a write by anyone (atomic rename or in place) changes it.
+struct FileStamp {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    std::int64_t modified;
+    std::int64_t changed;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stampOf(const std::string& hostPath) {
+    struct stat st {};
+    if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+                     st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+}
+
+// What this process knows of one domain file.
+struct DomainFile {
+    bool loaded = false;
+    std::optional<FileStamp> stamp;  // of the file version the values came from or went to
+    bool readable = false;           // the file held a dictionary (or we wrote one)
+    bool unsaved = false;            // the last write has not reached the disk
+    Dictionary values;
+};
+
+// The domain files of this process, shared by every defaults object, so that two objects over one
+// suite see each other's writes without waiting for the disk.
+class Domains {
+public:
+    static Domains& shared() {
+        static Domains* domains = [] {
+            auto* d = new Domains();
+            sim::Machine::shared().addResetHandler([d] { d->clear(); });
+            return d;
+        }();
+        return *domains;
+    }
+
+    std::shared_ptr<NSUserDefaults> standard(const std::function<std::shared_ptr<NSUserDefaults>()>& make) {
+        std::lock_guard lock(mutex_);
+        if (!standard_) standard_ = make();
+        return standard_;
+    }
+
+    Value value(const std::string& file, const std::string& key) {
+        std::lock_guard lock(mutex_);
+        return current(file).values[key];
+    }
+
+    std::optional<Dictionary> contents(const std::string& file) {
+        std::lock_guard lock(mutex_);
+        const DomainFile& d = current(file);
+        if (!d.readable) return std::nullopt;
+        return d.values;
+    }
+
+    // Applies a change to the newest contents and writes them; `mutate` says whether it changed
+    // anything, so that a damaged file is left alone until a value is really written.
+    void change(const std::string& file, const std::function<bool(Dictionary&)>& mutate) {
+        std::lock_guard lock(mutex_);
+        DomainFile& d = current(file);
+        if (!mutate(d.values)) return;
+        d.readable = true;
+        write(file, d);
+    }
+
+    bool save(const std::string& file) {
+        std::lock_guard lock(mutex_);
+        auto it = files_.find(file);
+        return it == files_.end() || !it->second.unsaved || write(file, it->second);
+    }
+
+private:
+    void clear() {
+        std::lock_guard lock(mutex_);
+        files_.clear();
+        standard_.reset();
+    }
+
+    // The file's contents as they are now: read again whenever the file changed since we last saw
+    // it. Values not yet on disk win over the file until they are written.
+    DomainFile& current(const std::string& file) {
+        DomainFile& d = files_[file];
+        if (d.unsaved) return d;
+        auto stamp = stampOf(file);
+        if (d.loaded && stamp == d.stamp) return d;
+        d = DomainFile{};
+        d.loaded = true;
+        d.stamp = stamp;
+        if (stamp) {
+            auto read = PropertyList::readFile(file);
+            if (read && read->isDictionary()) {
+                d.values = *read->dictionary();
+                d.readable = true;
+            }
+        }
+        return d;
+    }
+
+    bool write(const std::string& file, DomainFile& d) {
+        bool written = PropertyList::writeFile(Value(d.values), file, PropertyList::Format::binary);
+        d.unsaved = !written;
+        if (written) d.stamp = stampOf(file);
+        return written;
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, DomainFile> files_;
+    std::shared_ptr<NSUserDefaults> standard_;
+};
+
+bool isPropertyListValue(const Value& value, int depth = 0) {
+    if (depth > kMaxDepth) return false;
+    switch (value.kind()) {
+        case Value::Kind::null:
+        case Value::Kind::url:
+        case Value::Kind::object: return false;
+        case Value::Kind::array:
+            return std::all_of(value.array()->begin(), value.array()->end(),
+                               [depth](const Value& item) { return isPropertyListValue(item, depth + 1); });
+        case Value::Kind::dictionary:
+            return std::all_of(value.dictionary()->begin(), value.dictionary()->end(),
+                               [depth](const Dictionary::Entry& entry) { return isPropertyListValue(entry.second, depth + 1); });
+        default: return true;
+    }
+}
+
+std::string abbreviatingWithTilde(const std::string& path) {
+    std::string home = sim::Machine::shared().homeDirectory();
+    if (home.empty() || home == "/") return path;
+    if (path == home) return "~";
+    if (path.size() > home.size() && path.compare(0, home.size(), home) == 0 && path[home.size()] == '/')
+        return "~" + path.substr(home.size());
+    return path;
+}
+
+// As Foundation reads a stored text as a URL: the file URL of that path, "~" expanded, a relative
+// path taken from the working folder, a folder marked as one.
+std::optional<URL> fileURLFromPath(std::string path) {
+    auto& machine = sim::Machine::shared();
+    if (path.empty()) return std::nullopt;
+    if (path == "~" || path.rfind("~/", 0) == 0) path = machine.homeDirectory() + path.substr(1);
+    if (path[0] != '/') {
+        std::error_code ec;
+        path = machine.macPath(std::filesystem::current_path(ec).string()) + "/" + path;
+    }
+    std::error_code ec;
+    return URL::fileURL(path, std::filesystem::is_directory(machine.hostPath(path), ec));
+}
+
+Value uid(std::uint64_t index) { return Dictionary{{"CF$UID", index}}; }
+
+// The keyed archive of an NSURL that macOS stores for a URL that is not a file URL. It is written as
+// an XML property list, where a UID is the dictionary {CF$UID = n}, so macOS unarchives it as well.
+std::optional<Data> archiveURL(const URL& url) {
+    Dictionary urlObject{{"NS.base", uid(0)}, {"NS.relative", uid(2)}, {"$class", uid(3)}};
+    Dictionary urlClass{{"$classname", "NSURL"}, {"$classes", Array{"NSURL", "NSObject"}}};
+    Dictionary archive{{"$version", 100000},
+                       {"$archiver", "NSKeyedArchiver"},
+                       {"$top", Dictionary{{"root", uid(1)}}},
+                       {"$objects", Array{"$null", urlObject, url.absoluteString(), urlClass}}};
+    return PropertyList::serialize(archive, PropertyList::Format::xml);
+}
+
+std::optional<URL> unarchiveURL(const Data& bytes) {
+    auto top = PropertyList::parse(bytes);
+    if (!top || !top->isDictionary() || (*top->dictionary())["$archiver"] != Value("NSKeyedArchiver")) return std::nullopt;
+    const Dictionary& archive = *top->dictionary();
+    const Array* objects = archive["$objects"].array();
+    const Dictionary* roots = archive["$top"].dictionary();
+    if (!objects || !roots) return std::nullopt;
+    auto object = [objects](const Value& reference) -> const Value& {
+        static const Value none;
+        const Dictionary* ref = reference.dictionary();
+        auto index = ref ? (*ref)["CF$UID"].exactly<std::uint64_t>() : std::nullopt;
+        return index && *index < objects->size() ? (*objects)[*index] : none;
+    };
+    const Dictionary* root = object((*roots)["root"]).dictionary();
+    if (!root) return std::nullopt;
+    const Dictionary* cls = object((*root)["$class"]).dictionary();
+    const std::string* relative = object((*root)["NS.relative"]).string();
+    // URLs archived relative to a base URL are not read.
+    if (!cls || (*cls)["$classname"] != Value("NSURL") || object((*root)["NS.base"]) != Value("$null") || !relative)
+        return std::nullopt;
+    return URL::make(*relative);
+}
+
+}  // namespace
+
+std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults() {
+    return Domains::shared().standard([] { return alloc<NSUserDefaults>(applicationDomain()); });
+}
+
+std::shared_ptr<NSUserDefaults> NSUserDefaults::make(const std::string& suiteName) {
+    // The global domain under either of its names and the application's own domain are refused, as
+    // macOS refuses them: a suite over them would only be a second, confusing door to them.
+    if (!canNameDomainFile(suiteName) || suiteName == NSGlobalDomain || suiteName == kGlobalFileDomain ||
+        suiteName == applicationDomain())
+        return nullptr;
+    return alloc<NSUserDefaults>(suiteName);
+}
+
+Value NSUserDefaults::objectForKey(const std::string& key) const {
+    Value own = Domains::shared().value(domainFile(domain_), key);
+    if (!own.isNull()) return own;
+    return Domains::shared().value(domainFile(NSGlobalDomain), key);
+}
+
+void NSUserDefaults::setObject(const Value& value, const std::string& key) {
+    if (value.isNull()) {
+        removeObject(key);
+        return;
+    }
+    if (!isPropertyListValue(value)) return;
+    Domains::shared().change(domainFile(domain_), [&](Dictionary& values) {
+        values.set(key, value);
+        return true;
+    });
+}
+
+void NSUserDefaults::removeObject(const std::string& key) {
+    Domains::shared().change(domainFile(domain_), [&](Dictionary& values) { return values.erase(key); });
+}
+
+std::optional<std::string> NSUserDefaults::stringForKey(const std::string& key) const {
+    Value value = objectForKey(key);
+    if (const std::string* text = value.string()) return *text;
+    if (value.isNumber()) return value.description();
+    return std::nullopt;
+}
+
+std::optional<Array> NSUserDefaults::arrayForKey(const std::string& key) const {
+    Value value = objectForKey(key);
+    if (const Array* array = value.array()) return *array;
+    return std::nullopt;
+}
+
+std::optional<Dictionary> NSUserDefaults::dictionaryForKey(const std::string& key) const {
+    Value value = objectForKey(key);
+    if (const Dictionary* dictionary = value.dictionary()) return *dictionary;
+    return std::nullopt;
+}
+
+std::optional<Data> NSUserDefaults::dataForKey(const std::string& key) const {
+    Value value = objectForKey(key);
+    if (const Data* data = value.data()) return *data;
+    return std::nullopt;
+}
+
+// Only numbers and texts convert; Value's lenient readings give 0 and false for every other kind.
+std::int64_t NSUserDefaults::integerForKey(const std::string& key) const { return objectForKey(key).integerValue(); }
+
+float NSUserDefaults::floatForKey(const std::string& key) const { return static_cast<float>(objectForKey(key).doubleValue()); }
+
+double NSUserDefaults::doubleForKey(const std::string& key) const { return objectForKey(key).doubleValue(); }
+
+bool NSUserDefaults::boolForKey(const std::string& key) const { return objectForKey(key).boolValue(); }
+
+std::optional<URL> NSUserDefaults::URLForKey(const std::string& key) const {
+    Value value = objectForKey(key);
+    if (const std::string* path = value.string()) return fileURLFromPath(*path);
+    if (const Data* data = value.data()) return unarchiveURL(*data);
+    return std::nullopt;
+}
+
+void NSUserDefaults::setInteger(std::int64_t value, const std::string& key) { setObject(Value(value), key); }
+
+void NSUserDefaults::setFloat(float value, const std::string& key) { setObject(Value(value), key); }
+
+void NSUserDefaults::setDouble(double value, const std::string& key) { setObject(Value(value), key); }
+
+void NSUserDefaults::setBool(bool value, const std::string& key) { setObject(Value(value), key); }
+
+void NSUserDefaults::setURL(const std::optional<URL>& url, const std::string& key) {
+    if (!url) {
+        removeObject(key);
+    } else if (url->isFileURL()) {
+        setObject(abbreviatingWithTilde(url->path()), key);
+    } else if (auto archive = archiveURL(*url)) {
+        setObject(*archive, key);
+    }
+}
+
+bool NSUserDefaults::synchronize() { return Domains::shared().save(domainFile(domain_)); }
+
+std::optional<Dictionary> NSUserDefaults::persistentDomainForName(const std::string& domainName) const {
+    if (!canNameDomainFile(domainName)) return std::nullopt;
+    return Domains::shared().contents(domainFile(domainName));
+}
+
+}  // namespace mac
