@@ -38,18 +38,37 @@ std::string percentEncodePath(const std::string& path) {
     }
     return out;
 }
+// The scheme as RFC 3986 spells it: a letter, then letters, digits, "+", "-" or ".", then ":".
+std::optional<std::string> schemeOf(const std::string& text) {
+    auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0]))) return std::nullopt;
+    for (std::size_t i = 1; i < colon; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
+    }
+    return text.substr(0, colon);
+}
+
+bool hasForbiddenCharacter(const std::string& text) {
+    for (unsigned char c : text)
+        if (c <= ' ' || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' || c == '{' || c == '|' || c == '}' || c >= 0x7f)
+            return true;
+    return false;
+}
 }  // namespace
 
 std::optional<URL> URL::make(const std::string& text) {
     if (text.empty()) return std::nullopt;
     // A text without a scheme is a relative reference: Foundation keeps it as it is.
     if (text.find(':') == std::string::npos) {
-        for (unsigned char c : text)
-            if (c <= ' ' || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' || c == '{' || c == '|' || c == '}' || c >= 0x7f)
-                return std::nullopt;
+        if (hasForbiddenCharacter(text)) return std::nullopt;
         return URL(text);
     }
-    if (!part(text, CURLUPART_SCHEME)) return std::nullopt;
+    auto scheme = schemeOf(text);
+    if (!scheme) return std::nullopt;
+    // Opaque links ("mailto:", "x-apple.systempreferences:...") have no authority for libcurl to parse.
+    bool hierarchical = text.compare(scheme->size() + 1, 2, "//") == 0;
+    if (hierarchical ? !part(text, CURLUPART_SCHEME) : hasForbiddenCharacter(text)) return std::nullopt;
     return URL(text);
 }
 
@@ -59,7 +78,7 @@ URL URL::fileURL(const std::string& path, bool isDirectory) {
     return URL("file://" + percentEncodePath(p));
 }
 
-std::string URL::scheme() const { return part(text_, CURLUPART_SCHEME).value_or(""); }
+std::string URL::scheme() const { return schemeOf(text_).value_or(""); }
 std::string URL::host() const { return part(text_, CURLUPART_HOST).value_or(""); }
 
 std::string URL::path() const {

@@ -63,7 +63,7 @@ void Machine::reset() {
     bundles_.clear();
     processes_.clear();
     frontmost_.reset();
-    processObservers_.clear();
+    std::erase_if(processObservers_, [&](const auto& entry) { return !keptObservers_.count(entry.first); });
     modifierFlags_ = 0;
 }
 
@@ -124,6 +124,11 @@ std::optional<User> Machine::user(const std::string& name) const {
     for (const auto& u : users_)
         if (u.name == name) return u;
     return std::nullopt;
+}
+
+std::vector<User> Machine::users() const {
+    std::lock_guard lock(mutex_);
+    return users_;
 }
 
 void Machine::addUser(User user) {
@@ -357,16 +362,18 @@ std::optional<std::int32_t> Machine::currentProcess() const {
     return std::nullopt;
 }
 
-int Machine::addProcessObserver(ProcessObserver observer) {
+int Machine::addProcessObserver(ProcessObserver observer, bool keepOnReset) {
     std::lock_guard lock(mutex_);
     int token = nextObserver_++;
     processObservers_[token] = std::move(observer);
+    if (keepOnReset) keptObservers_.insert(token);
     return token;
 }
 
 void Machine::removeProcessObserver(int token) {
     std::lock_guard lock(mutex_);
     processObservers_.erase(token);
+    keptObservers_.erase(token);
 }
 
 void Machine::notifyProcess(const std::string& change, const Process& process) {

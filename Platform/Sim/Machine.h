@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,7 @@ public:
     std::optional<std::string> consoleUser() const;
     void setConsoleUser(std::optional<std::string> name);
     std::optional<User> user(const std::string& name) const;
+    std::vector<User> users() const;
     void addUser(User user);
     // "/Users/<console user>" inside the root; $HOME when no root is set.
     std::string homeDirectory() const;
@@ -148,9 +150,10 @@ public:
     std::optional<std::int32_t> currentProcess() const;
 
     // Observers of process changes (launched, terminated, activated), called on the thread that made
-    // the change; AppKit turns them into workspace notifications on the main queue.
+    // the change; AppKit turns them into workspace notifications on the main queue. An observer that
+    // is wiring rather than state (the workspace's own) survives a reset when `keepOnReset` is set.
     using ProcessObserver = std::function<void(const std::string& change, const Process& process)>;
-    int addProcessObserver(ProcessObserver observer);
+    int addProcessObserver(ProcessObserver observer, bool keepOnReset = false);
     void removeProcessObserver(int token);
 
     // System events, posted on the workspace's notification centre from the main queue.
@@ -187,6 +190,7 @@ private:
     std::int32_t nextPid_ = 400;
     std::optional<std::int32_t> frontmost_;
     std::map<int, ProcessObserver> processObservers_;
+    std::set<int> keptObservers_;
     int nextObserver_ = 1;
     InputRouter router_;
     std::uint64_t modifierFlags_ = 0;

@@ -1,0 +1,28 @@
+#include "AppKit/NSAppearance.h"
+
+#include <algorithm>
+
+namespace mac {
+
+MAC_OBJECT_IMPL(NSAppearance, NSObject)
+
+std::shared_ptr<NSAppearance> NSAppearance::named(const NSAppearanceName& name) {
+    // Made once and never released, like the system's shared appearances.
+    static const std::vector<std::shared_ptr<NSAppearance>> all = {
+        alloc<NSAppearance>(NSAppearanceNameAqua), alloc<NSAppearance>(NSAppearanceNameDarkAqua),
+        alloc<NSAppearance>(NSAppearanceNameVibrantLight), alloc<NSAppearance>(NSAppearanceNameVibrantDark)};
+    for (const auto& appearance : all)
+        if (appearance->name() == name) return appearance;
+    return nullptr;
+}
+
+std::optional<NSAppearanceName> NSAppearance::bestMatchFromAppearancesWithNames(const std::vector<NSAppearanceName>& names) const {
+    if (std::find(names.begin(), names.end(), name_) != names.end()) return name_;
+    for (const auto& candidate : names) {
+        auto other = named(candidate);
+        if (other && other->isDark() == isDark()) return candidate;
+    }
+    return std::nullopt;
+}
+
+}  // namespace mac

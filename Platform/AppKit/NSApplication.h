@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "AppKit/NSAppearance.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "ObjC/NSObject.h"
+
+namespace mac {
+
+inline constexpr const char* NSApplicationDidFinishLaunchingNotification = "NSApplicationDidFinishLaunchingNotification";
+inline constexpr const char* NSApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";
+
+class NSApplication;
+
+// What the application tells its delegate; every method does nothing unless overridden.
+class NSApplicationDelegate {
+public:
+    virtual ~NSApplicationDelegate() = default;
+    virtual void applicationDidFinishLaunching(const std::shared_ptr<NSNotification>&) {}
+    virtual void applicationWillTerminate(const std::shared_ptr<NSNotification>&) {}
+    virtual bool applicationSupportsSecureRestorableState(const std::shared_ptr<NSApplication>&) { return false; }
+};
+
+// This process's application object. Terminating it ends its run and marks the process quit on the
+// machine, but leaves the real process alive, so tests can terminate and look at what happened.
+class NSApplication : public NSObject {
+    MAC_OBJECT(NSApplication)
+public:
+    static std::shared_ptr<NSApplication> shared();
+
+    // Held weakly, as AppKit does.
+    std::shared_ptr<NSApplicationDelegate> delegate() const;
+    void setDelegate(const std::shared_ptr<NSApplicationDelegate>& delegate);
+
+    // Finishes launching (delegate, then the notification on the default centre) and runs the main
+    // run loop until terminate.
+    void run();
+    bool isRunning() const;
+    // Tells the delegate, posts the will-terminate notification, stops the run and marks this
+    // process terminated. Later calls only count.
+    void terminate(const ObjectRef& sender);
+    bool isTerminated() const;
+    int terminateCount() const;
+
+    // The appearance set on the application, else the system's light or dark one.
+    std::shared_ptr<NSAppearance> effectiveAppearance() const;
+    std::shared_ptr<NSAppearance> appearance() const;
+    void setAppearance(const std::shared_ptr<NSAppearance>& appearance);
+
+    // Makes this process the frontmost application.
+    void activate(bool ignoringOtherApps);
+
+private:
+    NSApplication() = default;
+    void reset();
+
+    mutable std::mutex mutex_;
+    std::weak_ptr<NSApplicationDelegate> delegate_;
+    std::shared_ptr<NSAppearance> appearance_;
+    bool running_ = false;
+    bool terminated_ = false;
+    int terminateCount_ = 0;
+};
+
+// Sets the delegate, runs the application and gives its exit status once it has terminated.
+int NSApplicationMain(const std::shared_ptr<NSApplicationDelegate>& delegate);
+
+}  // namespace mac

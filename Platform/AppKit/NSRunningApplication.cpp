@@ -1,0 +1,155 @@
+#include "AppKit/NSRunningApplication.h"
+
+#include <map>
+
+#include "Foundation/NSBundle.h"
+#include "Foundation/ProcessInfo.h"
+
+namespace mac {
+
+MAC_OBJECT_IMPL(NSRunningApplication, NSObject)
+
+namespace {
+struct Registry {
+    std::mutex mutex;
+    std::map<std::int32_t, std::weak_ptr<NSRunningApplication>> objects;
+    std::mutex checkInMutex;
+    std::optional<std::int32_t> checkedIn;  // the pid this process took when it checked in
+};
+
+Registry& registry() {
+    static Registry* shared = [] {
+        auto* r = new Registry();
+        sim::Machine::shared().addResetHandler([r] {
+            std::scoped_lock lock(r->mutex, r->checkInMutex);
+            r->objects.clear();
+            r->checkedIn.reset();
+        });
+        return r;
+    }();
+    return *shared;
+}
+
+// What the machine should know about this process, taken from its own bundle.
+sim::Process processOfThisApplication() {
+    auto bundle = NSBundle::main();
+    sim::Process p;
+    p.isCurrent = true;
+    p.bundleIdentifier = bundle->bundleIdentifier().value_or("");
+    p.bundlePath = sim::Machine::shared().macPath(bundle->bundlePath());
+    auto info = bundle->infoDictionary().value_or(Dictionary{});
+    if (auto name = bundle->objectForInfoDictionaryKey("CFBundleName").string())
+        p.localizedName = *name;
+    else
+        p.localizedName = ProcessInfo::processInfo().processName();
+    if (info["LSUIElement"].boolValue()) p.activationPolicy = NSApplicationActivationPolicyAccessory;
+    return p;
+}
+}  // namespace
+
+std::shared_ptr<NSRunningApplication> NSRunningApplication::currentApplication() {
+    auto& machine = sim::Machine::shared();
+    if (auto pid = machine.currentProcess())
+        if (auto app = runningApplicationWithProcessIdentifier(*pid)) return app;
+    Registry& r = registry();
+    std::int32_t pid;
+    {
+        // Only once: after this process has quit it stays quit rather than checking in again.
+        std::lock_guard lock(r.checkInMutex);
+        if (!r.checkedIn) r.checkedIn = machine.addProcess(processOfThisApplication());
+        pid = *r.checkedIn;
+    }
+    if (auto app = runningApplicationWithProcessIdentifier(pid)) return app;
+    sim::Process gone = processOfThisApplication();
+    gone.pid = pid;
+    gone.terminated = true;
+    return forProcess(gone);
+}
+
+std::shared_ptr<NSRunningApplication> NSRunningApplication::runningApplicationWithProcessIdentifier(std::int32_t pid) {
+    auto process = sim::Machine::shared().process(pid);
+    if (!process) return nullptr;
+    return forProcess(*process);
+}
+
+std::shared_ptr<NSRunningApplication> NSRunningApplication::forProcess(const sim::Process& process) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto& slot = r.objects[process.pid];
+    if (auto app = slot.lock()) {
+        std::lock_guard appLock(app->mutex_);
+        app->last_ = process;
+        return app;
+    }
+    auto app = alloc<NSRunningApplication>(process);
+    slot = app;
+    return app;
+}
+
+sim::Process NSRunningApplication::state() const {
+    auto live = sim::Machine::shared().process(pid_);
+    std::lock_guard lock(mutex_);
+    if (live)
+        last_ = *live;
+    else
+        last_.terminated = true;
+    return last_;
+}
+
+std::optional<std::string> NSRunningApplication::bundleIdentifier() const {
+    auto p = state();
+    if (p.bundleIdentifier.empty()) return std::nullopt;
+    return p.bundleIdentifier;
+}
+
+std::optional<URL> NSRunningApplication::bundleURL() const {
+    auto p = state();
+    if (p.bundlePath.empty()) return std::nullopt;
+    return URL::fileURL(p.bundlePath, true);
+}
+
+std::optional<std::string> NSRunningApplication::localizedName() const {
+    auto p = state();
+    if (p.localizedName.empty()) return std::nullopt;
+    return p.localizedName;
+}
+
+NSApplicationActivationPolicy NSRunningApplication::activationPolicy() const {
+    return static_cast<NSApplicationActivationPolicy>(state().activationPolicy);
+}
+
+bool NSRunningApplication::isFinishedLaunching() const { return state().finishedLaunching; }
+bool NSRunningApplication::isTerminated() const { return state().terminated; }
+bool NSRunningApplication::isHidden() const { return state().hidden; }
+
+bool NSRunningApplication::isActive() const {
+    auto p = state();
+    return !p.terminated && sim::Machine::shared().frontmostProcess() == pid_;
+}
+
+bool NSRunningApplication::activate(std::uint64_t) {
+    if (isTerminated()) return false;
+    sim::Machine::shared().setFrontmostProcess(pid_);
+    return true;
+}
+
+bool NSRunningApplication::terminate() { return !isTerminated() && sim::Machine::shared().terminateProcess(pid_); }
+
+bool NSRunningApplication::hide() {
+    if (isTerminated()) return false;
+    sim::Machine::shared().setProcessHidden(pid_, true);
+    return true;
+}
+
+bool NSRunningApplication::unhide() {
+    if (isTerminated()) return false;
+    sim::Machine::shared().setProcessHidden(pid_, false);
+    return true;
+}
+
+std::string NSRunningApplication::description() const {
+    auto p = state();
+    return "<NSRunningApplication: " + std::to_string(pid_) + " " + p.bundleIdentifier + " " + p.localizedName + ">";
+}
+
+}  // namespace mac

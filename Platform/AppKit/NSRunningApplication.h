@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Foundation/URL.h"
+#include "ObjC/NSObject.h"
+#include "Sim/Machine.h"
+
+namespace mac {
+
+enum NSApplicationActivationPolicy : std::int64_t {
+    NSApplicationActivationPolicyRegular = 0,
+    NSApplicationActivationPolicyAccessory = 1,
+    NSApplicationActivationPolicyProhibited = 2,
+};
+
+enum NSApplicationActivationOptions : std::uint64_t {
+    NSApplicationActivateAllWindows = 1,
+    NSApplicationActivateIgnoringOtherApps = 2,
+};
+
+// One running application, answered from the simulated machine by its process identifier. There is
+// one object per process, so applications compare by identity. Once the process has gone the object
+// keeps what it last knew and reports itself terminated.
+class NSRunningApplication : public NSObject {
+    MAC_OBJECT(NSRunningApplication)
+public:
+    // This process. It checks in with the machine on first use when the machine does not know it yet.
+    static std::shared_ptr<NSRunningApplication> currentApplication();
+    // Empty when no such process runs.
+    static std::shared_ptr<NSRunningApplication> runningApplicationWithProcessIdentifier(std::int32_t pid);
+    // The object of a process the machine reports (for the workspace's lists and notifications).
+    static std::shared_ptr<NSRunningApplication> forProcess(const sim::Process& process);
+
+    std::int32_t processIdentifier() const { return pid_; }
+    std::optional<std::string> bundleIdentifier() const;
+    std::optional<URL> bundleURL() const;
+    std::optional<std::string> localizedName() const;
+    NSApplicationActivationPolicy activationPolicy() const;
+    bool isFinishedLaunching() const;
+    bool isTerminated() const;
+    bool isHidden() const;
+    bool isActive() const;
+
+    // Each is false once the process has gone; terminate is also false when the application refuses.
+    bool activate(std::uint64_t options);
+    bool terminate();
+    bool hide();
+    bool unhide();
+
+    std::string description() const override;
+
+private:
+    explicit NSRunningApplication(const sim::Process& process) : pid_(process.pid), last_(process) {}
+    // The machine's current record, or the last one known with the terminated flag set.
+    sim::Process state() const;
+
+    std::int32_t pid_;
+    mutable std::mutex mutex_;
+    mutable sim::Process last_;
+};
+
+}  // namespace mac

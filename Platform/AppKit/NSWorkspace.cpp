@@ -1,0 +1,215 @@
+#include "AppKit/NSWorkspace.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "Dispatch/DispatchQueue.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/ProcessInfo.h"
+#include "Sim/Machine.h"
+
+namespace fs = std::filesystem;
+
+namespace mac {
+
+MAC_OBJECT_IMPL(NSWorkspace, NSObject, [](ObjCClass& c) {
+    c.addIvar({"runningApplications", [](const NSObject& o) { return Value(static_cast<const NSWorkspace&>(o).runningApplicationsValue()); },
+               nullptr});
+})
+
+namespace {
+constexpr const char* kRunningApplicationsKey = "runningApplications";
+// Launch Services' "no application" and "launch failed" statuses.
+constexpr std::int64_t kLSApplicationNotFoundErr = -10814;
+constexpr std::int64_t kLSLaunchFailedErr = -10810;
+
+// Schemes the simulated system has an application for (browser, mail, settings, store).
+const char* const kHandledSchemes[] = {"http", "https", "mailto", "x-apple.systempreferences", "macappstore", "itms-apps"};
+
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+std::string normalPath(const std::string& path) {
+    std::string p = fs::path(path).lexically_normal().string();
+    if (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+bool isApplicationBundle(const std::string& path) {
+    return NSFileManager::defaultManager()->fileExistsAtPath(path + "/Contents/Info.plist");
+}
+
+std::optional<sim::Process> runningCopyOf(const std::string& bundlePath) {
+    for (const auto& p : sim::Machine::shared().processes())
+        if (!p.bundlePath.empty() && normalPath(p.bundlePath) == bundlePath) return p;
+    return std::nullopt;
+}
+}  // namespace
+
+std::shared_ptr<NSWorkspace> NSWorkspace::shared() {
+    static auto workspace = [] {
+        auto w = alloc<NSWorkspace>();
+        auto& machine = sim::Machine::shared();
+        // Wiring, not state: the workspace follows the processes of every machine after a reset too.
+        machine.addProcessObserver(
+            [](const std::string& change, const sim::Process& process) {
+                // Taken now, so a quit application still reports what it was.
+                auto app = NSRunningApplication::forProcess(process);
+                DispatchQueue::main().async([change, app] { NSWorkspace::shared()->processChanged(change, app); });
+            },
+            true);
+        std::weak_ptr<NSWorkspace> weak = w;
+        machine.addResetHandler([weak] {
+            auto ws = weak.lock();
+            if (!ws) return;
+            std::lock_guard lock(ws->mutex_);
+            ws->observed_.clear();
+            ws->opened_.clear();
+        });
+        w->observed_ = w->runningApplications();
+        return w;
+    }();
+    return workspace;
+}
+
+void NSWorkspace::processChanged(const std::string& change, const std::shared_ptr<NSRunningApplication>& app) {
+    const char* name = nullptr;
+    if (change == "launched")
+        name = NSWorkspaceDidLaunchApplicationNotification;
+    else if (change == "terminated")
+        name = NSWorkspaceDidTerminateApplicationNotification;
+    else if (change == "activated")
+        name = NSWorkspaceDidActivateApplicationNotification;
+    if (!name) return;
+    if (name != NSWorkspaceDidActivateApplicationNotification) {
+        changeValueForKey(kRunningApplicationsKey, [&] {
+            auto now = runningApplications();
+            std::lock_guard lock(mutex_);
+            observed_ = std::move(now);
+        });
+    }
+    notificationCenter()->post(name, self<NSObject>(), Dictionary{{NSWorkspaceApplicationKey, Value(std::static_pointer_cast<NSObject>(app))}});
+}
+
+Array NSWorkspace::runningApplicationsValue() const {
+    std::lock_guard lock(mutex_);
+    Array list;
+    for (const auto& app : observed_) list.push_back(Value(std::static_pointer_cast<NSObject>(app)));
+    return list;
+}
+
+std::vector<std::shared_ptr<NSRunningApplication>> NSWorkspace::runningApplications() const {
+    std::vector<std::shared_ptr<NSRunningApplication>> apps;
+    for (const auto& p : sim::Machine::shared().processes()) apps.push_back(NSRunningApplication::forProcess(p));
+    return apps;
+}
+
+std::shared_ptr<NSRunningApplication> NSWorkspace::frontmostApplication() const {
+    auto pid = sim::Machine::shared().frontmostProcess();
+    return pid ? NSRunningApplication::runningApplicationWithProcessIdentifier(*pid) : nullptr;
+}
+
+std::vector<URL> NSWorkspace::URLsForApplicationsWithBundleIdentifier(const std::string& bundleIdentifier) const {
+    std::vector<URL> urls;
+    if (bundleIdentifier.empty() || !ProcessInfo::processInfo().isOperatingSystemAtLeastVersion({12, 0, 0})) return urls;
+    for (const auto& path : sim::Machine::shared().registeredBundles()) {
+        auto bundle = NSBundle::make(path);
+        if (!bundle) continue;  // removed since it was registered
+        auto identifier = bundle->bundleIdentifier();
+        if (identifier && equalIgnoringCase(*identifier, bundleIdentifier)) urls.push_back(URL::fileURL(path, true));
+    }
+    return urls;
+}
+
+std::optional<URL> NSWorkspace::URLForApplicationWithBundleIdentifier(const std::string& bundleIdentifier) const {
+    if (bundleIdentifier.empty()) return std::nullopt;
+    for (const auto& path : sim::Machine::shared().registeredBundles()) {
+        auto bundle = NSBundle::make(path);
+        auto identifier = bundle ? bundle->bundleIdentifier() : std::nullopt;
+        if (identifier && equalIgnoringCase(*identifier, bundleIdentifier)) return URL::fileURL(path, true);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> NSWorkspace::startBundle(const std::string& bundlePath, const std::vector<std::string>& arguments,
+                                                     bool activate, bool newInstance) {
+    auto& machine = sim::Machine::shared();
+    std::string path = normalPath(bundlePath);
+    if (!newInstance) {
+        if (auto running = runningCopyOf(path)) {
+            if (activate) machine.setFrontmostProcess(running->pid);
+            return running->pid;
+        }
+    }
+    return machine.launchBundle(path, arguments, activate);
+}
+
+bool NSWorkspace::launchApplication(const std::string& appName) {
+    if (appName.empty()) return false;
+    for (const auto& path : sim::Machine::shared().registeredBundles()) {
+        std::string file = fs::path(path).filename().string();
+        if (path == normalPath(appName) || file == appName || file == appName + ".app")
+            return startBundle(path, {}, true, false).has_value();
+    }
+    return false;
+}
+
+bool NSWorkspace::launchAppWithBundleIdentifier(const std::string& bundleIdentifier, std::uint64_t options) {
+    auto url = URLForApplicationWithBundleIdentifier(bundleIdentifier);
+    if (!url) return false;
+    auto pid = startBundle(url->path(), {}, !(options & NSWorkspaceLaunchWithoutActivation), options & NSWorkspaceLaunchNewInstance);
+    if (!pid) return false;
+    if (options & NSWorkspaceLaunchAndHide) sim::Machine::shared().setProcessHidden(*pid, true);
+    return true;
+}
+
+void NSWorkspace::openApplicationAtURL(const URL& applicationURL, const std::shared_ptr<NSWorkspaceOpenConfiguration>& configuration,
+                                       OpenApplicationCompletion completion) {
+    bool activates = configuration ? configuration->activates() : true;
+    std::vector<std::string> arguments = configuration ? configuration->arguments() : std::vector<std::string>{};
+    auto self = this->self<NSWorkspace>();
+    DispatchQueue::global().async([self, applicationURL, activates, arguments, completion] {
+        std::shared_ptr<NSRunningApplication> app;
+        std::shared_ptr<NSError> error;
+        std::string path = applicationURL.isFileURL() ? applicationURL.path() : std::string();
+        if (path.empty() || !isApplicationBundle(path)) {
+            error = NSError::make(NSOSStatusErrorDomain, kLSApplicationNotFoundErr);
+        } else if (auto pid = self->startBundle(path, arguments, activates, false)) {
+            app = NSRunningApplication::runningApplicationWithProcessIdentifier(*pid);
+        }
+        if (!app && !error) error = NSError::make(NSOSStatusErrorDomain, kLSLaunchFailedErr);
+        if (completion) completion(app, error);
+    });
+}
+
+bool NSWorkspace::openURL(const URL& url) {
+    bool opened = false;
+    if (url.isFileURL()) {
+        std::string path = url.path();
+        if (isApplicationBundle(path))
+            opened = startBundle(path, {}, true, false).has_value();
+        else
+            opened = NSFileManager::defaultManager()->fileExistsAtPath(path);
+    } else {
+        std::string scheme = url.scheme();
+        opened = std::any_of(std::begin(kHandledSchemes), std::end(kHandledSchemes),
+                             [&](const char* handled) { return equalIgnoringCase(scheme, handled); });
+    }
+    if (opened) {
+        std::lock_guard lock(mutex_);
+        opened_.push_back(url);
+    }
+    return opened;
+}
+
+std::vector<URL> NSWorkspace::openedURLs() const {
+    std::lock_guard lock(mutex_);
+    return opened_;
+}
+
+}  // namespace mac

@@ -1,0 +1,13 @@
+#include "Foundation/NSError.h"
+
+namespace mac {
+
+MAC_OBJECT_IMPL(NSError, NSObject)
+
+std::string NSError::localizedDescription() const {
+    if (userInfo_)
+        if (auto text = (*userInfo_)[NSLocalizedDescriptionKey].string()) return *text;
+    return "The operation couldn\u2019t be completed. (" + domain_ + " error " + std::to_string(code_) + ".)";
+}
+
+}  // namespace mac

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Foundation/Value.h"
+#include "ObjC/NSObject.h"
+
+namespace mac {
+
+inline constexpr const char* NSCocoaErrorDomain = "NSCocoaErrorDomain";
+inline constexpr const char* NSOSStatusErrorDomain = "NSOSStatusErrorDomain";
+inline constexpr const char* NSLocalizedDescriptionKey = "NSLocalizedDescription";
+
+// An error as the frameworks report it: a domain, a code and optional details.
+class NSError : public NSObject {
+    MAC_OBJECT(NSError)
+public:
+    static std::shared_ptr<NSError> make(std::string domain, std::int64_t code, std::optional<Dictionary> userInfo = std::nullopt) {
+        return alloc<NSError>(std::move(domain), code, std::move(userInfo));
+    }
+
+    const std::string& domain() const { return domain_; }
+    std::int64_t code() const { return code_; }
+    const std::optional<Dictionary>& userInfo() const { return userInfo_; }
+    // The description in the details, else Foundation's generic sentence naming domain and code.
+    std::string localizedDescription() const;
+    std::string description() const override { return localizedDescription(); }
+
+private:
+    NSError(std::string domain, std::int64_t code, std::optional<Dictionary> userInfo)
+        : domain_(std::move(domain)), code_(code), userInfo_(std::move(userInfo)) {}
+    std::string domain_;
+    std::int64_t code_;
+    std::optional<Dictionary> userInfo_;
+};
+
+}  // namespace mac

@@ -1,0 +1,102 @@
+#include "Foundation/NSFileManager.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Sim/Machine.h"
+
+namespace fs = std::filesystem;
+
+namespace mac {
+
+MAC_OBJECT_IMPL(NSFileManager, NSObject)
+
+namespace {
+std::string host(const std::string& macPath) { return sim::Machine::shared().hostPath(macPath); }
+
+// Where each standard folder lives below a domain's base ("~", "", "/Network", "/System"); the
+// personal folders exist in the user's domain only.
+std::optional<std::string> relativeFolder(NSSearchPathDirectory directory, std::uint64_t domain) {
+    bool personal = directory == NSDocumentDirectory || directory == NSDesktopDirectory || directory == NSDownloadsDirectory;
+    if (personal && domain != NSUserDomainMask) return std::nullopt;
+    switch (directory) {
+        case NSApplicationDirectory: return "/Applications";
+        case NSLibraryDirectory: return "/Library";
+        case NSCachesDirectory: return "/Library/Caches";
+        case NSApplicationSupportDirectory: return "/Library/Application Support";
+        case NSDocumentDirectory: return "/Documents";
+        case NSDesktopDirectory: return "/Desktop";
+        case NSDownloadsDirectory: return "/Downloads";
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+std::string NSHomeDirectory() { return sim::Machine::shared().homeDirectory(); }
+
+std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory, std::uint64_t domainMask,
+                                                            bool expandTilde) {
+    struct Domain {
+        std::uint64_t mask;
+        std::string base;
+    };
+    const Domain domains[] = {{NSUserDomainMask, expandTilde ? NSHomeDirectory() : "~"},
+                              {NSLocalDomainMask, ""},
+                              {NSNetworkDomainMask, "/Network"},
+                              {NSSystemDomainMask, "/System"}};
+    std::vector<std::string> paths;
+    for (const auto& d : domains) {
+        if (!(domainMask & d.mask)) continue;
+        if (auto folder = relativeFolder(directory, d.mask)) paths.push_back(d.base + *folder);
+    }
+    return paths;
+}
+
+std::shared_ptr<NSFileManager> NSFileManager::defaultManager() {
+    static auto manager = alloc<NSFileManager>();
+    return manager;
+}
+
+bool NSFileManager::fileExistsAtPath(const std::string& path, bool* isDirectory) const {
+    std::error_code ec;
+    auto status = fs::status(host(path), ec);
+    bool exists = !ec && fs::exists(status);
+    if (isDirectory) *isDirectory = exists && fs::is_directory(status);
+    return exists;
+}
+
+std::vector<URL> NSFileManager::URLsForDirectory(NSSearchPathDirectory directory, std::uint64_t domainMask) const {
+    std::vector<URL> urls;
+    for (const auto& path : NSSearchPathForDirectoriesInDomains(directory, domainMask, true)) urls.push_back(URL::fileURL(path, true));
+    return urls;
+}
+
+bool NSFileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories) const {
+    if (path.empty()) return false;
+    std::string target = host(path);
+    std::error_code ec;
+    if (withIntermediateDirectories) {
+        fs::create_directories(target, ec);
+        return !ec && fs::is_directory(target, ec);
+    }
+    return fs::create_directory(target, ec) && !ec;
+}
+
+bool NSFileManager::removeItemAtPath(const std::string& path) const {
+    if (path.empty()) return false;
+    std::error_code ec;
+    return fs::remove_all(host(path), ec) > 0 && !ec;
+}
+
+std::optional<std::vector<std::string>> NSFileManager::contentsOfDirectoryAtPath(const std::string& path) const {
+    std::error_code ec;
+    fs::directory_iterator it(host(path), ec);
+    if (ec) return std::nullopt;
+    std::vector<std::string> names;
+    for (fs::directory_iterator end; it != end && !ec; it.increment(ec)) names.push_back(it->path().filename().string());
+    if (ec) return std::nullopt;
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace mac

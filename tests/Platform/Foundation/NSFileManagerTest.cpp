@@ -1,0 +1,53 @@
+#include "Foundation/NSFileManager.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "Testing/MachineTest.h"
+
+using namespace mac;
+
+class NSFileManagerTest : public test::MachineTest {};
+
+TEST_F(NSFileManagerTest, StandardFoldersComeFromTheConsoleUsersHome) {
+    EXPECT_EQ(NSSearchPathForDirectoriesInDomains(NSDocumentDirectory, NSUserDomainMask, true),
+              std::vector<std::string>{"/Users/tester/Documents"});
+    EXPECT_EQ(NSSearchPathForDirectoriesInDomains(NSCachesDirectory, NSUserDomainMask, false),
+              std::vector<std::string>{"~/Library/Caches"});
+    EXPECT_EQ(NSSearchPathForDirectoriesInDomains(NSLibraryDirectory, NSUserDomainMask | NSLocalDomainMask | NSSystemDomainMask, true),
+              (std::vector<std::string>{"/Users/tester/Library", "/Library", "/System/Library"}));
+    EXPECT_TRUE(NSSearchPathForDirectoriesInDomains(NSDocumentDirectory, NSLocalDomainMask, true).empty());
+
+    auto urls = NSFileManager::defaultManager()->URLsForDirectory(NSLibraryDirectory, NSUserDomainMask);
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls[0].path(), "/Users/tester/Library");
+
+    machine().setConsoleUser("other");
+    EXPECT_EQ(NSSearchPathForDirectoriesInDomains(NSDocumentDirectory, NSUserDomainMask, true)[0], "/Users/other/Documents");
+}
+
+TEST_F(NSFileManagerTest, FilesAndFoldersLiveBelowTheMachineRoot) {
+    auto fm = NSFileManager::defaultManager();
+    EXPECT_FALSE(fm->createDirectoryAtPath("/Users/tester/a/b", false));
+    ASSERT_TRUE(fm->createDirectoryAtPath("/Users/tester/a/b", true));
+    EXPECT_TRUE(std::filesystem::is_directory(rootFolder() + "/Users/tester/a/b"));
+    EXPECT_TRUE(fm->createDirectoryAtPath("/Users/tester/a/b", true));
+    EXPECT_FALSE(fm->createDirectoryAtPath("/Users/tester/a/b", false));
+    std::ofstream(host("/Users/tester/a/file.txt")) << "x";
+
+    bool isDirectory = true;
+    EXPECT_TRUE(fm->fileExistsAtPath("/Users/tester/a/file.txt", &isDirectory));
+    EXPECT_FALSE(isDirectory);
+    EXPECT_TRUE(fm->fileExistsAtPath("/Users/tester/a", &isDirectory));
+    EXPECT_TRUE(isDirectory);
+    EXPECT_FALSE(fm->fileExistsAtPath("/Users/tester/missing", &isDirectory));
+    EXPECT_FALSE(isDirectory);
+
+    EXPECT_EQ(fm->contentsOfDirectoryAtPath("/Users/tester/a"), (std::vector<std::string>{"b", "file.txt"}));
+    EXPECT_FALSE(fm->contentsOfDirectoryAtPath("/Users/tester/a/file.txt"));
+    EXPECT_FALSE(fm->contentsOfDirectoryAtPath("/Users/tester/missing"));
+
+    EXPECT_TRUE(fm->removeItemAtPath("/Users/tester/a"));
+    EXPECT_FALSE(fm->fileExistsAtPath("/Users/tester/a"));
+    EXPECT_FALSE(fm->removeItemAtPath("/Users/tester/a"));
+}
