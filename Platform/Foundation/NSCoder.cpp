@@ -12,7 +12,11 @@ std::map<const ObjCClass*, NSCodingRegistration>& registry() {
     return classes;
 }
 
-const ObjCClass& valueClass(const char* name) { return registerClass(name, &NSObject::classObject(), {}); }
+// A class some other part already defined under the name is used as it is.
+const ObjCClass& valueClass(const char* name) {
+    if (const ObjCClass* known = ObjCClass::named(name)) return *known;
+    return registerClass(name, &NSObject::classObject(), {});
+}
 
 constexpr const char* kMisuse = "This coder cannot perform the operation.";
 }  // namespace
