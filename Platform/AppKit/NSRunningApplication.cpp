@@ -38,7 +38,7 @@ sim::Process processOfThisApplication() {
     p.bundleIdentifier = bundle->bundleIdentifier().value_or("");
     p.bundlePath = sim::Machine::shared().macPath(bundle->bundlePath());
     auto info = bundle->infoDictionary().value_or(Dictionary{});
-    if (auto name = bundle->objectForInfoDictionaryKey("CFBundleName").string())
+    if (auto name = bundle->objectForInfoDictionaryKey("CFBundleName").stringValue())
         p.localizedName = *name;
     else
         p.localizedName = ProcessInfo::processInfo().processName();

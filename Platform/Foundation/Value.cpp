@@ -99,6 +99,26 @@ std::shared_ptr<NSObject> Value::object() const {
     return p ? *p : nullptr;
 }
 
+std::optional<std::string> Value::stringValue() const {
+    if (auto s = string()) return *s;
+    return std::nullopt;
+}
+
+std::optional<Array> Value::arrayValue() const {
+    if (auto a = array()) return *a;
+    return std::nullopt;
+}
+
+std::optional<Dictionary> Value::dictionaryValue() const {
+    if (auto d = dictionary()) return *d;
+    return std::nullopt;
+}
+
+std::optional<Data> Value::dataValue() const {
+    if (auto d = data()) return *d;
+    return std::nullopt;
+}
+
 bool Value::isNumber() const {
     switch (kind()) {
         case Kind::boolean:

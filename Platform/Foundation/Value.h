@@ -89,15 +89,28 @@ public:
     bool isURL() const { return kind() == Kind::url; }
     bool isObject() const { return kind() == Kind::object; }
 
-    // Typed views: empty when the value is of another kind.
-    const std::string* string() const { return std::get_if<std::string>(&storage_); }
-    const Data* data() const { return std::get_if<Data>(&storage_); }
-    const Date* date() const { return std::get_if<Date>(&storage_); }
-    const Array* array() const { return std::get_if<Array>(&storage_); }
-    Array* array() { return std::get_if<Array>(&storage_); }
-    const Dictionary* dictionary() const { return std::get_if<Dictionary>(&storage_); }
-    Dictionary* dictionary() { return std::get_if<Dictionary>(&storage_); }
-    const URL* url() const { return std::get_if<URL>(&storage_); }
+    // Typed views: empty when the value is of another kind. They point into the value, so they
+    // are refused on temporaries (copy the value first, or use the optional readers below).
+    const std::string* string() const& { return std::get_if<std::string>(&storage_); }
+    const Data* data() const& { return std::get_if<Data>(&storage_); }
+    const Date* date() const& { return std::get_if<Date>(&storage_); }
+    const Array* array() const& { return std::get_if<Array>(&storage_); }
+    Array* array() & { return std::get_if<Array>(&storage_); }
+    const Dictionary* dictionary() const& { return std::get_if<Dictionary>(&storage_); }
+    Dictionary* dictionary() & { return std::get_if<Dictionary>(&storage_); }
+    const URL* url() const& { return std::get_if<URL>(&storage_); }
+    const std::string* string() const&& = delete;
+    const Data* data() const&& = delete;
+    const Date* date() const&& = delete;
+    const Array* array() const&& = delete;
+    const Dictionary* dictionary() const&& = delete;
+    const URL* url() const&& = delete;
+
+    // Copies out of the value, safe on temporaries.
+    std::optional<std::string> stringValue() const;
+    std::optional<Array> arrayValue() const;
+    std::optional<Dictionary> dictionaryValue() const;
+    std::optional<Data> dataValue() const;
     std::shared_ptr<NSObject> object() const;
     template <class T>
     std::shared_ptr<T> objectAs() const { return std::dynamic_pointer_cast<T>(object()); }

@@ -21,7 +21,7 @@ TEST_F(NSBundleTest, ReadsInfoAndLocalizedInfo) {
     auto bundle = NSBundle::make(path);
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->bundleIdentifier(), "com.example.demo");
-    EXPECT_EQ(*bundle->objectForInfoDictionaryKey("CFBundleName").string(), "Demo EN");
+    EXPECT_EQ(*bundle->objectForInfoDictionaryKey("CFBundleName").stringValue(), "Demo EN");
     EXPECT_EQ(*(*bundle->infoDictionary())["CFBundleName"].string(), "Demo");
     EXPECT_EQ(bundle->resourcePath(), "/Applications/Demo.app/Contents/Resources");
 }
@@ -53,5 +53,4 @@ TEST_F(NSBundleTest, StringsFollowAppleLanguagesAndShowTheKeyWhenMissing) {
     auto fresh = NSBundle::make(path);
     EXPECT_EQ(fresh->preferredLocalizations(), std::vector<std::string>{"zh-Hans"});
     EXPECT_EQ(fresh->localizedStringForKey("Restart", "", "KZLanguage"), "重启");
-    NSBundle::setMain(nullptr);
 }
