@@ -96,7 +96,8 @@ std::shared_ptr<Config> Config::make(const Dictionary& dictionary) {
                                        : DesktopDisplayStyle::perScreen;
     auto mode = dictionary["windowDisplayMode"].exactly<std::uint8_t>();
     config->windowDisplayMode_ = (mode ? makeWindowDisplayMode(*mode) : std::nullopt).value_or(WindowDisplayMode::fitTopLeft);
-    if (auto list = dictionary["blacklist"].array(); list && std::all_of(list->begin(), list->end(), [](const Value& v) { return v.isDictionary(); })) {
+    auto list = dictionary["blacklist"].array();
+    if (list && std::all_of(list->begin(), list->end(), [](const Value& v) { return v.isDictionary(); })) {
         std::vector<Dictionary> entries;
         for (const auto& item : *list) entries.push_back(*item.dictionary());
         config->blacklist_ = decodeBlacklist(entries);
