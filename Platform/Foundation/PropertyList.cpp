@@ -14,6 +14,8 @@ namespace mac {
 
 namespace {
 
+constexpr const char* kUIDKey = "CF$UID";
+
 struct Node {
     plist_t p = nullptr;
     ~Node() {
@@ -85,10 +87,16 @@ Value fromNode(plist_t node, int depth) {
         case PLIST_UID: {
             uint64_t u = 0;
             plist_get_uid_val(node, &u);
-            return Value(Dictionary{{"CF$UID", static_cast<std::uint64_t>(u)}});
+            return Value(Dictionary{{kUIDKey, static_cast<std::uint64_t>(u)}});
         }
         default: return {};
     }
+}
+
+std::optional<uint64_t> uidOf(const Dictionary& d) {
+    if (d.size() != 1) return std::nullopt;
+    const Value* uid = d.find(kUIDKey);
+    return uid ? uid->exactly<uint64_t>() : std::nullopt;
 }
 
 plist_t toNode(const Value& v, int depth) {
@@ -119,6 +127,9 @@ plist_t toNode(const Value& v, int depth) {
             return a;
         }
         case Value::Kind::dictionary: {
+            // The one-key form {"CF$UID": n} is how a UID reads back, so it is written as one:
+            // keyed archives reference their objects this way.
+            if (auto uid = uidOf(*v.dictionary())) return plist_new_uid(*uid);
             plist_t d = plist_new_dict();
             for (const auto& [key, item] : *v.dictionary()) {
                 plist_t child = toNode(item, depth + 1);

@@ -8,7 +8,9 @@
 namespace mac {
 
 // Property lists in the XML and binary formats, through libplist. Paths here are host paths:
-// callers map Mac paths through the simulated machine first.
+// callers map Mac paths through the simulated machine first. A UID (the references of keyed
+// archives) reads as the dictionary {"CF$UID": n}, and a dictionary of exactly that form with an
+// unsigned number is written as a UID.
 class PropertyList {
 public:
     enum class Format { xml, binary };

@@ -56,6 +56,9 @@ void Machine::reset() {
     users_.clear();
     environment_.clear();
     dark_ = false;
+    keyboardLayout_ = "US";
+    modalAnswers_.clear();
+    shownAlerts_.clear();
     screens_ = {Screen{1, CGRect::make(0, 0, 1728, 1117), CGRect::make(0, 0, 1728, 1080), true, 2.0}};
     bundles_.clear();
     processes_.clear();
@@ -196,6 +199,39 @@ void Machine::setDarkMode(bool dark) {
     else
         domain.dictionary()->erase("AppleInterfaceStyle");
     PropertyList::writeFile(domain, file);
+}
+
+std::optional<std::string> Machine::keyboardLayout() const {
+    std::lock_guard lock(mutex_);
+    return keyboardLayout_;
+}
+
+void Machine::setKeyboardLayout(std::optional<std::string> name) {
+    std::lock_guard lock(mutex_);
+    keyboardLayout_ = std::move(name);
+}
+
+void Machine::pushModalAnswer(int buttonIndex) {
+    std::lock_guard lock(mutex_);
+    modalAnswers_.push_back(buttonIndex);
+}
+
+std::optional<int> Machine::takeModalAnswer() {
+    std::lock_guard lock(mutex_);
+    if (modalAnswers_.empty()) return std::nullopt;
+    int answer = modalAnswers_.front();
+    modalAnswers_.erase(modalAnswers_.begin());
+    return answer;
+}
+
+void Machine::recordAlert(ShownAlert alert) {
+    std::lock_guard lock(mutex_);
+    shownAlerts_.push_back(std::move(alert));
+}
+
+std::vector<ShownAlert> Machine::shownAlerts() const {
+    std::lock_guard lock(mutex_);
+    return shownAlerts_;
 }
 
 std::vector<Screen> Machine::screens() const {

@@ -75,6 +75,15 @@ struct InputEvent {
     std::optional<std::int32_t> targetPid;
 };
 
+// An alert as the user saw it, recorded when it ran modally.
+struct ShownAlert {
+    std::int64_t style = 0;
+    std::string messageText;
+    std::string informativeText;
+    std::vector<std::string> buttons;
+    std::int64_t response = 0;  // the button chosen, as the modal run returned it
+};
+
 // The world the tool runs in: system, screens, bundles, processes and input. One per process; tests
 // reset it between cases. Reads and writes are safe from any thread.
 class Machine {
@@ -115,6 +124,18 @@ public:
     bool darkMode() const;
     // Also writes "AppleInterfaceStyle" into the global defaults domain, as the system does.
     void setDarkMode(bool dark);
+
+    // The current ASCII-capable keyboard layout: "US" (the default) has the US key table, any other
+    // name is a layout without key-layout data, and absent means the system has none.
+    std::optional<std::string> keyboardLayout() const;
+    void setKeyboardLayout(std::optional<std::string> name);
+
+    // Modal answers: each alert run takes the index of the button the user chooses (0 the first)
+    // from this queue, first in first out, and is recorded with its texts.
+    void pushModalAnswer(int buttonIndex);
+    std::optional<int> takeModalAnswer();
+    void recordAlert(ShownAlert alert);
+    std::vector<ShownAlert> shownAlerts() const;
 
     std::vector<Screen> screens() const;  // the first is the main screen
     void setScreens(std::vector<Screen> screens);
@@ -177,6 +198,9 @@ private:
     std::vector<User> users_;
     std::map<std::string, std::optional<std::string>> environment_;
     bool dark_ = false;
+    std::optional<std::string> keyboardLayout_;
+    std::vector<int> modalAnswers_;
+    std::vector<ShownAlert> shownAlerts_;
     std::vector<Screen> screens_;
     std::vector<std::string> bundles_;
     std::vector<Process> processes_;

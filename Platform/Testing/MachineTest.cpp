@@ -5,6 +5,7 @@
 
 #include "Dispatch/Clock.h"
 #include "Dispatch/DispatchQueue.h"
+#include "Foundation/NSBundle.h"
 #include "Foundation/RunLoop.h"
 
 namespace mac::test {
@@ -30,6 +31,7 @@ void MachineTest::SetUp() {
 }
 
 void MachineTest::TearDown() {
+    NSBundle::setMain(nullptr);
     DispatchGlobalDrain();
     RunLoop::main().reset();
     machine().reset();
@@ -41,6 +43,21 @@ void MachineTest::TearDown() {
 std::string MachineTest::host(const std::string& macPath) const { return sim::Machine::shared().hostPath(macPath); }
 
 std::string MachineTest::home() const { return sim::Machine::shared().homeDirectory(); }
+
+std::int32_t MachineTest::addApplication(const std::string& bundleIdentifier, bool current) {
+    sim::Process process;
+    process.bundleIdentifier = bundleIdentifier;
+    process.isCurrent = current;
+    return machine().addProcess(process);
+}
+
+std::string MachineTest::runAsBundle(const std::string& bundleIdentifier, Dictionary info) {
+    std::string path = "/Applications/" + bundleIdentifier + ".app";
+    info.set("CFBundleIdentifier", bundleIdentifier);
+    machine().installBundle(path, info);
+    NSBundle::setMain(NSBundle::make(path));
+    return path;
+}
 
 void MachineTest::runFor(double seconds) { RunLoop::main().runFor(seconds); }
 

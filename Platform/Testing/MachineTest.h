@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "Foundation/Value.h"
 #include "Sim/Machine.h"
 
 namespace mac::test {
@@ -21,6 +22,12 @@ protected:
     // Host path of a Mac path on this machine.
     std::string host(const std::string& macPath) const;
     std::string home() const;
+
+    // A running application on the machine; `current` makes it this very process (the tool).
+    std::int32_t addApplication(const std::string& bundleIdentifier, bool current = false);
+    // Installs "/Applications/<identifier>.app" with the given Info.plist entries and makes it the
+    // main bundle for the rest of the test. Returns its path.
+    std::string runAsBundle(const std::string& bundleIdentifier, Dictionary info = {});
 
     // Advances virtual time, running everything that falls due.
     void runFor(double seconds);

@@ -23,7 +23,6 @@ protected:
     void TearDown() override {
         KZ_LOG_RELEASE = false;
         KZ_LOG_MORE = false;
-        mac::NSBundle::setMain(nullptr);
         MachineTest::TearDown();
     }
 

@@ -16,12 +16,8 @@ class KZLoggerTest : public kz::test::KZLogFixture {
 protected:
     void SetUp() override {
         KZLogFixture::SetUp();
-        sim::Process tool, safari;
-        tool.bundleIdentifier = "cn.mirelon.ZorvoTool";
-        tool.isCurrent = true;
-        safari.bundleIdentifier = "com.apple.Safari";
-        tool_ = machine().addProcess(tool);
-        safari_ = machine().addProcess(safari);
+        tool_ = addApplication("cn.mirelon.ZorvoTool", true);
+        safari_ = addApplication("com.apple.Safari");
         machine().setFrontmostProcess(tool_);
         machine().setOSVersion({15, 5, 0});
         KZLogger::shared()->addKeyMonitor();

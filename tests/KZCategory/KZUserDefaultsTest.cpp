@@ -24,20 +24,10 @@ class KZUserDefaultsTest : public test::MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        runAs(kAppIdentifier);
+        runAsBundle(kAppIdentifier);
         defaults_ = KZUserDefaults::make();
     }
 
-    void TearDown() override {
-        NSBundle::setMain(nullptr);
-        MachineTest::TearDown();
-    }
-
-    void runAs(const std::string& bundleIdentifier) {
-        std::string app = "/Applications/" + bundleIdentifier + ".app";
-        machine().installBundle(app, Dictionary{{"CFBundleIdentifier", bundleIdentifier}});
-        NSBundle::setMain(NSBundle::make(app));
-    }
 
     Dictionary fileContents(const std::string& macPath) const {
         auto read = PropertyList::readFile(host(macPath));
@@ -271,7 +261,7 @@ TEST_F(KZUserDefaultsTest, ANameThePlatformComesToRefuseLeavesTheCache) {
     ASSERT_TRUE(defaults().addGroup(name));
     defaults().setGroupName(name);
     ASSERT_TRUE(defaults().groupDefaults());
-    runAs(name);
+    runAsBundle(name);
 
     defaults().setGroupName(name);
     EXPECT_FALSE(defaults().groupDefaults());

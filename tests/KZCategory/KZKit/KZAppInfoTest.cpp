@@ -9,10 +9,6 @@ using namespace kz;
 
 class KZAppInfoTest : public test::MachineTest {
 protected:
-    void TearDown() override {
-        NSBundle::setMain(nullptr);
-        MachineTest::TearDown();
-    }
     // A new launch of the application with this bundle as its own.
     void launch(const std::string& path, const Dictionary& info, const std::optional<Dictionary>& localized = std::nullopt) {
         machine().reset();

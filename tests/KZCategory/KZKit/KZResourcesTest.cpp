@@ -11,12 +11,7 @@ class KZResourcesTest : public test::MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        app_ = machine().installBundle("/Applications/Tool.app", {{"CFBundleIdentifier", "cn.mirelon.ZorvoTool"}});
-        NSBundle::setMain(NSBundle::make(app_));
-    }
-    void TearDown() override {
-        NSBundle::setMain(nullptr);
-        MachineTest::TearDown();
+        app_ = runAsBundle("cn.mirelon.ZorvoTool");
     }
     void put(const std::string& macPath, const Value& plist) { ASSERT_TRUE(PropertyList::writeFile(plist, host(macPath))); }
     std::string app_;

@@ -11,10 +11,6 @@ using namespace mac;
 
 class KZSystemInfoTest : public test::MachineTest {
 protected:
-    void TearDown() override {
-        NSBundle::setMain(nullptr);
-        MachineTest::TearDown();
-    }
     std::string globalDomainFile() { return host(home() + "/Library/Preferences/.GlobalPreferences.plist"); }
 };
 

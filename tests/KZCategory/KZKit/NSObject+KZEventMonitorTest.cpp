@@ -9,12 +9,8 @@ class KZEventMonitorTest : public test::MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        sim::Process tool, finder;
-        tool.bundleIdentifier = "cn.mirelon.ZorvoTool";
-        tool.isCurrent = true;
-        finder.bundleIdentifier = "com.apple.finder";
-        tool_ = machine().addProcess(tool);
-        other_ = machine().addProcess(finder);
+        tool_ = addApplication("cn.mirelon.ZorvoTool", true);
+        other_ = addApplication("com.apple.finder");
     }
     std::size_t platformMonitors() const { return NSEventRouter::shared().monitorCount(); }
     // Changes the modifiers once with this application frontmost and once with another.

@@ -8,12 +8,8 @@ class NSEventRouterTest : public test::MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        sim::Process tool, safari;
-        tool.bundleIdentifier = "cn.mirelon.ZorvoTool";
-        tool.isCurrent = true;
-        safari.bundleIdentifier = "com.apple.Safari";
-        self_ = machine().addProcess(tool);
-        other_ = machine().addProcess(safari);
+        self_ = addApplication("cn.mirelon.ZorvoTool", true);
+        other_ = addApplication("com.apple.Safari");
     }
     std::int32_t self_ = 0, other_ = 0;
 };

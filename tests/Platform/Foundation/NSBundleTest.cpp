@@ -53,5 +53,4 @@ TEST_F(NSBundleTest, StringsFollowAppleLanguagesAndShowTheKeyWhenMissing) {
     auto fresh = NSBundle::make(path);
     EXPECT_EQ(fresh->preferredLocalizations(), std::vector<std::string>{"zh-Hans"});
     EXPECT_EQ(fresh->localizedStringForKey("Restart", "", "KZLanguage"), "重启");
-    NSBundle::setMain(nullptr);
 }

@@ -21,19 +21,9 @@ class NSUserDefaultsTest : public test::MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        runAs(kAppIdentifier);
+        runAsBundle(kAppIdentifier);
     }
 
-    void TearDown() override {
-        NSBundle::setMain(nullptr);
-        MachineTest::TearDown();
-    }
-
-    void runAs(const std::string& bundleIdentifier) {
-        std::string app = "/Applications/" + bundleIdentifier + ".app";
-        machine().installBundle(app, Dictionary{{"CFBundleIdentifier", bundleIdentifier}});
-        NSBundle::setMain(NSBundle::make(app));
-    }
 
     std::string preferences(const std::string& domain) const { return host("/Users/tester/Library/Preferences/" + domain + ".plist"); }
 
@@ -312,7 +302,7 @@ TEST_F(NSUserDefaultsTest, AResetMachineGetsStandardDefaultsOfItsOwnApplication)
     machine().reset();
     machine().setRoot(rootFolder());
     machine().setConsoleUser("tester");
-    runAs("cn.mirelon.Other");
+    runAsBundle("cn.mirelon.Other");
 
     auto after = NSUserDefaults::standardUserDefaults();
     EXPECT_NE(before, after);

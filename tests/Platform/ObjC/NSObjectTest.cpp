@@ -74,6 +74,8 @@ TEST(NSObject, SelectorsDispatchThroughTheMethodTableAndCanBeExchanged) {
     EXPECT_EQ(q->performSelector("double:", 5), Value(-5));
     EXPECT_EQ(q->performSelector("negate:", 5), Value(10));
     EXPECT_EQ(p->performSelector("double:", 5), Value(10));  // the superclass keeps its own
+    EXPECT_TRUE(Point3::classObject().exchangeImplementations("double:", "negate:"));  // and back
+    EXPECT_EQ(q->performSelector("double:", 5), Value(10));
 }
 
 TEST(NSObject, KeyValueObservingReportsNewAndOldValues) {

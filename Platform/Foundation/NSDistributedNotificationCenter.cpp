@@ -1,0 +1,62 @@
+#include "Foundation/NSDistributedNotificationCenter.h"
+
+#include "Foundation/DistributedTransport.h"
+#include "Sim/Machine.h"
+
+namespace mac {
+
+MAC_OBJECT_IMPL(NSDistributedNotificationCenter, NSNotificationCenter)
+
+std::shared_ptr<NSDistributedNotificationCenter> NSDistributedNotificationCenter::defaultCenter() {
+    static auto center = [] {
+        auto made = alloc<NSDistributedNotificationCenter>();
+        std::weak_ptr<NSDistributedNotificationCenter> weak = made;
+        DistributedTransport::shared().addListener([weak](const DistributedMessage& message) {
+            if (auto c = weak.lock()) c->receive(message);
+        });
+        sim::Machine::shared().addResetHandler([weak] {
+            if (auto c = weak.lock()) c->removeAllRegistrations();
+        });
+        return made;
+    }();
+    return center;
+}
+
+void NSDistributedNotificationCenter::addObserver(const ObjectRef& observer, const SEL& selector,
+                                                  const std::optional<std::string>& name, NSNotificationSuspensionBehavior) {
+    // This process is never suspended, so every suspension behaviour comes down to immediate delivery.
+    addObserver(observer, selector, name, ObjectRef());
+}
+
+void NSDistributedNotificationCenter::addObserver(const ObjectRef& observer, const SEL& selector,
+                                                  const std::optional<std::string>& name, const ObjectRef& object) {
+    DistributedTransport::shared().startReceiving();
+    NSNotificationCenter::addObserver(observer, selector, name, object);
+}
+
+ObjectRef NSDistributedNotificationCenter::addObserverForName(const std::optional<std::string>& name, const ObjectRef& object,
+                                                              DispatchQueue* queue, NotificationBlock block) {
+    DistributedTransport::shared().startReceiving();
+    return NSNotificationCenter::addObserverForName(name, object, queue, std::move(block));
+}
+
+void NSDistributedNotificationCenter::postNotificationName(const std::string& name, const std::optional<Dictionary>& userInfo,
+                                                           bool) {
+    // Nothing is ever held back for a suspended receiver, so every post is delivered immediately.
+    post(name, nullptr, userInfo);
+}
+
+void NSDistributedNotificationCenter::postNotification(const std::shared_ptr<NSNotification>& notification) {
+    if (!notification || notification->name().empty()) return;
+    const auto& userInfo = notification->userInfo();
+    DistributedTransport::shared().post({notification->name(), std::nullopt, userInfo ? Value(*userInfo) : Value(), 0});
+}
+
+void NSDistributedNotificationCenter::receive(const DistributedMessage& message) {
+    if (message.name.empty()) return;
+    std::optional<Dictionary> userInfo;
+    if (const Dictionary* dictionary = message.userInfo.dictionary()) userInfo = *dictionary;
+    deliver(NSNotification::make(message.name, nullptr, std::move(userInfo)));
+}
+
+}  // namespace mac

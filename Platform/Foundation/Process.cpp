@@ -1,0 +1,196 @@
+#include "Foundation/Process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "Sim/Machine.h"
+
+namespace mac {
+
+MAC_OBJECT_IMPL(Pipe, NSObject)
+MAC_OBJECT_IMPL(Process, NSObject)
+
+// Shared with the thread that drains the pipe, which may outlive the objects.
+struct Pipe::Buffer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    Data data;
+    bool started = false;
+    bool closed = false;
+};
+
+// Shared with the thread that reaps the child.
+struct Process::Exit {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool exited = false;
+    int status = 0;
+};
+
+namespace {
+
+std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::string missing(const std::string& path) { return "The file “" + fileName(path) + "” doesn’t exist."; }
+
+std::string notPermitted(const std::string& path) {
+    return "The file “" + fileName(path) + "” couldn’t be opened because you don’t have permission to view it.";
+}
+
+}  // namespace
+
+Pipe::Pipe() : buffer_(std::make_shared<Buffer>()) {}
+
+Data Pipe::readDataToEndOfFile() {
+    std::unique_lock lock(buffer_->mutex);
+    buffer_->changed.wait(lock, [&] { return !buffer_->started || buffer_->closed; });
+    return buffer_->data;
+}
+
+Process::Process() = default;
+
+std::optional<URL> Process::executableURL() const {
+    if (launchPath_.empty()) return std::nullopt;
+    return URL::fileURL(launchPath_);
+}
+
+std::optional<URL> Process::currentDirectoryURL() const {
+    if (currentDirectory_.empty()) return std::nullopt;
+    return URL::fileURL(currentDirectory_, true);
+}
+
+bool Process::check(std::string* error) const {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+    if (exit_) return fail("The process has already been launched.");
+    if (launchPath_.empty()) return fail("No executable was given to the process.");
+    auto& machine = sim::Machine::shared();
+    std::string executable = machine.hostPath(launchPath_);
+    struct stat info {};
+    if (stat(executable.c_str(), &info) != 0) return fail(missing(launchPath_));
+    if (S_ISDIR(info.st_mode) || access(executable.c_str(), X_OK) != 0) return fail(notPermitted(launchPath_));
+    if (!currentDirectory_.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(machine.hostPath(currentDirectory_), ec)) return fail(missing(currentDirectory_));
+    }
+    return true;
+}
+
+bool Process::run(std::string* error) {
+    if (!check(error)) return false;
+    auto& machine = sim::Machine::shared();
+    std::string executable = machine.hostPath(launchPath_);
+
+    std::vector<std::string> argv{launchPath_};
+    argv.insert(argv.end(), arguments_.begin(), arguments_.end());
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::vector<std::string> env;
+    for (const auto& [name, value] : environment_.value_or(machine.environment())) env.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!currentDirectory_.empty()) posix_spawn_file_actions_addchdir_np(&actions, machine.hostPath(currentDirectory_).c_str());
+    // One OS pipe per Pipe object, so output and error sent to the same Pipe stay interleaved.
+    struct Channel {
+        std::shared_ptr<Pipe> pipe;
+        int fds[2];
+    };
+    std::vector<Channel> channels;
+    bool pipesOK = true;
+    for (auto [pipe, target] : {std::pair{standardOutput_, STDOUT_FILENO}, std::pair{standardError_, STDERR_FILENO}}) {
+        if (!pipe) continue;
+        auto same = std::find_if(channels.begin(), channels.end(), [&](const Channel& c) { return c.pipe == pipe; });
+        if (same == channels.end()) {
+            Channel channel{pipe, {-1, -1}};
+            if (pipe2(channel.fds, O_CLOEXEC) != 0) {
+                pipesOK = false;
+                break;
+            }
+            channels.push_back(channel);
+            same = std::prev(channels.end());
+        }
+        posix_spawn_file_actions_adddup2(&actions, same->fds[1], target);
+    }
+
+    pid_t pid = 0;
+    int spawned = pipesOK ? posix_spawn(&pid, executable.c_str(), &actions, nullptr, args.data(), envp.data()) : errno;
+    posix_spawn_file_actions_destroy(&actions);
+    for (auto& channel : channels) close(channel.fds[1]);
+    if (spawned != 0) {
+        for (auto& channel : channels) close(channel.fds[0]);
+        if (error) *error = spawned == ENOENT ? missing(launchPath_) : spawned == EACCES ? notPermitted(launchPath_) : std::strerror(spawned);
+        return false;
+    }
+
+    pid_ = pid;
+    exit_ = std::make_shared<Exit>();
+    for (auto& channel : channels) {
+        auto buffer = channel.pipe->buffer_;
+        {
+            std::lock_guard lock(buffer->mutex);
+            buffer->started = true;
+        }
+        std::thread([fd = channel.fds[0], buffer] {
+            std::uint8_t chunk[65536];
+            for (;;) {
+                ssize_t n = read(fd, chunk, sizeof chunk);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                std::lock_guard lock(buffer->mutex);
+                buffer->data.insert(buffer->data.end(), chunk, chunk + n);
+            }
+            close(fd);
+            std::lock_guard lock(buffer->mutex);
+            buffer->closed = true;
+            buffer->changed.notify_all();
+        }).detach();
+    }
+    std::thread([pid, exit = exit_] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::lock_guard lock(exit->mutex);
+        exit->exited = true;
+        exit->status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : status;
+        exit->changed.notify_all();
+    }).detach();
+    return true;
+}
+
+void Process::waitUntilExit() {
+    if (!exit_) return;
+    std::unique_lock lock(exit_->mutex);
+    exit_->changed.wait(lock, [&] { return exit_->exited; });
+}
+
+bool Process::isRunning() const {
+    if (!exit_) return false;
+    std::lock_guard lock(exit_->mutex);
+    return !exit_->exited;
+}
+
+int Process::terminationStatus() const {
+    if (!exit_) return 0;
+    std::lock_guard lock(exit_->mutex);
+    return exit_->status;
+}
+
+}  // namespace mac

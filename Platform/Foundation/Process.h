@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/URL.h"
+#include "Foundation/Value.h"
+#include "ObjC/NSObject.h"
+
+namespace mac {
+
+// A channel from a child process's output. The process drains it while it runs, so a child that
+// writes a lot never stalls on a full pipe, and reading after the child ended loses nothing.
+class Pipe : public NSObject {
+    MAC_OBJECT(Pipe)
+public:
+    static std::shared_ptr<Pipe> make() { return alloc<Pipe>(); }
+
+    // Everything written into the pipe, once every writer has closed it (the child and whatever it
+    // handed the pipe to). A pipe no process was started with reads as empty at once.
+    Data readDataToEndOfFile();
+
+private:
+    friend class Process;
+    struct Buffer;
+    Pipe();
+    std::shared_ptr<Buffer> buffer_;
+};
+
+// A child process (NSTask), started with posix_spawn. The executable and the working folder are Mac
+// paths mapped through the machine's root; arguments pass unchanged. Without an environment of its
+// own the child gets this process's environment as the machine shows it. Output not sent to a pipe
+// goes where this process's output goes.
+class Process : public NSObject {
+    MAC_OBJECT(Process)
+public:
+    using Environment = std::map<std::string, std::string>;
+
+    static std::shared_ptr<Process> make() { return alloc<Process>(); }
+
+    std::optional<URL> executableURL() const;
+    void setExecutableURL(const URL& url) { launchPath_ = url.path(); }
+    const std::string& launchPath() const { return launchPath_; }
+    void setLaunchPath(std::string path) { launchPath_ = std::move(path); }
+    const std::vector<std::string>& arguments() const { return arguments_; }
+    void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+    const std::optional<Environment>& environment() const { return environment_; }
+    void setEnvironment(std::optional<Environment> environment) { environment_ = std::move(environment); }
+    // Empty: the working folder of this process.
+    const std::string& currentDirectoryPath() const { return currentDirectory_; }
+    void setCurrentDirectoryPath(std::string path) { currentDirectory_ = std::move(path); }
+    std::optional<URL> currentDirectoryURL() const;
+    void setCurrentDirectoryURL(const URL& url) { currentDirectory_ = url.path(); }
+    const std::shared_ptr<Pipe>& standardOutput() const { return standardOutput_; }
+    void setStandardOutput(std::shared_ptr<Pipe> pipe) { standardOutput_ = std::move(pipe); }
+    const std::shared_ptr<Pipe>& standardError() const { return standardError_; }
+    void setStandardError(std::shared_ptr<Pipe> pipe) { standardError_ = std::move(pipe); }
+
+    // Starts the child. False, with the reason as macOS words it in `error`, when the executable or
+    // the working folder is missing or cannot be used, or the process was already started.
+    bool run(std::string* error = nullptr);
+    // Blocks until the child has ended; returns at once when it was never started.
+    void waitUntilExit();
+    bool isRunning() const;
+    // The exit code, or the signal number when a signal ended the child; 0 before it ended.
+    int terminationStatus() const;
+    std::int32_t processIdentifier() const { return pid_; }
+
+private:
+    struct Exit;
+    Process();
+    bool check(std::string* error) const;
+
+    std::string launchPath_;
+    std::vector<std::string> arguments_;
+    std::optional<Environment> environment_;
+    std::string currentDirectory_;
+    std::shared_ptr<Pipe> standardOutput_;
+    std::shared_ptr<Pipe> standardError_;
+    std::int32_t pid_ = 0;
+    std::shared_ptr<Exit> exit_;
+};
+
+}  // namespace mac

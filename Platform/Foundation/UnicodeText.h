@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace mac {
+
+// Text conversions Foundation's strings make, through ICU. Case mapping is locale-independent, as
+// uppercased()/lowercased() are.
+std::string UppercaseString(const std::string& text);
+std::string LowercaseString(const std::string& text);
+// UTF-16 units (as Carbon and AppKit hand them out) to UTF-8; unpaired surrogates become U+FFFD.
+std::string StringFromUTF16(const std::u16string& units);
+
+}  // namespace mac

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Foundation/Value.h"
+
+namespace mac::test {
+
+// A running zorvo-post (the stand-in program that posts and answers distributed notifications from
+// another process), with its standard output collected as it comes.
+class ZorvoPost {
+public:
+    // Whether the tests were given a session bus to talk over.
+    static bool busAvailable();
+    // Empty when the program cannot be started.
+    static std::unique_ptr<ZorvoPost> start(const std::vector<std::string>& arguments);
+    ~ZorvoPost();
+    ZorvoPost(const ZorvoPost&) = delete;
+    ZorvoPost& operator=(const ZorvoPost&) = delete;
+
+    // Everything the program has printed so far.
+    const std::string& output();
+    // Runs the main loop (so notifications keep arriving) until the output holds `text`.
+    bool waitForOutput(const std::string& text, double realTimeoutSeconds = 10);
+    // Waits for the program to end and returns its exit status (-1 when it did not exit normally).
+    int finish();
+    // The user info it printed on arrival: the absent value for "userInfo none" or nothing received.
+    Value receivedUserInfo();
+
+private:
+    ZorvoPost(pid_t pid, int output) : pid_(pid), output_(output) {}
+    void readAvailable();
+
+    pid_t pid_;
+    int output_;
+    std::string text_;
+    bool finished_ = false;
+    int status_ = -1;
+};
+
+// A notification name of this test process alone: every test process shares the bus.
+std::string UniqueName(const std::string& base);
+
+}  // namespace mac::test

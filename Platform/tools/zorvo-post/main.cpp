@@ -1,0 +1,120 @@
+// zorvo-post: posts a distributed notification, or waits for one (and answers it), so that a person or
+// a test can drive a running tool from outside.
+//
+//   zorvo-post NAME [USERINFO]                       post NAME
+//   zorvo-post --wait NAME [--timeout S]             print the first NAME that arrives
+//   zorvo-post --answer NAME [--timeout S] [USERINFO]
+//                                                    on the first NAME, answer NAME__KZ__callback
+//
+// USERINFO is either --plist TEXT (an XML property list; a non-dictionary is sent as it is) or
+// key=value pairs (text values). Once listening, the waiting modes print "listening NAME"; on arrival
+// they print "received NAME from PID", then "userInfo none" or "userInfo" followed by the XML.
+// Exit status: 0 done, 1 timed out, 2 bad arguments or no session bus.
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/DistributedTransport.h"
+#include "Foundation/PropertyList.h"
+#include "Foundation/RunLoop.h"
+
+namespace {
+
+constexpr const char* kAnswerSuffix = "__KZ__callback";
+
+struct Options {
+    enum class Mode { post, wait, answer } mode = Mode::post;
+    std::string name;
+    mac::Value userInfo;
+    double timeout = 10;
+};
+
+int usage(const std::string& problem) {
+    std::cerr << "zorvo-post: " << problem << "\n"
+              << "usage: zorvo-post [--wait|--answer] NAME [--timeout S] [--plist XML | key=value ...]\n";
+    return 2;
+}
+
+std::optional<std::string> parse(int argc, char** argv, Options& options) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    mac::Dictionary pairs;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        bool hasNext = i + 1 < args.size();
+        if (arg == "--wait" || arg == "--answer") {
+            options.mode = arg == "--wait" ? Options::Mode::wait : Options::Mode::answer;
+        } else if (arg == "--timeout" && hasNext) {
+            char* end = nullptr;
+            options.timeout = std::strtod(args[++i].c_str(), &end);
+            if (!end || *end || options.timeout <= 0) return "bad timeout";
+        } else if (arg == "--plist" && hasNext) {
+            auto value = mac::PropertyList::parse(args[++i]);
+            if (!value) return "the user info is not a property list";
+            options.userInfo = *value;
+        } else if (arg.find('=') != std::string::npos && !options.name.empty()) {
+            auto split = arg.find('=');
+            pairs.set(arg.substr(0, split), arg.substr(split + 1));
+        } else if (options.name.empty() && !arg.empty() && arg.rfind("--", 0) != 0) {
+            options.name = arg;
+        } else {
+            return "unexpected argument \"" + arg + "\"";
+        }
+    }
+    if (options.name.empty()) return "no notification name";
+    if (!pairs.empty()) {
+        if (!options.userInfo.isNull()) return "give the user info either as --plist or as pairs";
+        options.userInfo = pairs;
+    }
+    if (options.mode == Options::Mode::wait && !options.userInfo.isNull()) return "--wait takes no user info";
+    return std::nullopt;
+}
+
+void print(const mac::DistributedMessage& message) {
+    std::cout << "received " << message.name << " from " << message.senderPid << "\n";
+    auto xml = message.userInfo.isNull() ? std::nullopt : mac::PropertyList::serialize(message.userInfo);
+    if (xml)
+        std::cout << "userInfo\n" << std::string(xml->begin(), xml->end());
+    else
+        std::cout << "userInfo none\n";
+    std::cout.flush();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (auto problem = parse(argc, argv, options)) return usage(*problem);
+
+    auto& transport = mac::DistributedTransport::shared();
+    if (!transport.isOnBus()) {
+        std::cerr << "zorvo-post: no session bus (DBUS_SESSION_BUS_ADDRESS)\n";
+        return 2;
+    }
+    if (options.mode == Options::Mode::post) {
+        transport.post({options.name, std::nullopt, options.userInfo, 0});
+        transport.waitUntilRouted();
+        return 0;
+    }
+
+    std::optional<mac::DistributedMessage> arrived;
+    transport.addListener([&](const mac::DistributedMessage& message) {
+        if (!arrived && message.name == options.name) arrived = message;
+    });
+    std::cout << "listening " << options.name << std::endl;
+    if (!mac::RunLoop::main().runUntil([&] { return arrived.has_value(); }, options.timeout)) {
+        std::cerr << "zorvo-post: no " << options.name << " within " << options.timeout << " s\n";
+        return 1;
+    }
+    print(*arrived);
+    if (options.mode == Options::Mode::answer) {
+        std::string answer = options.name + kAnswerSuffix;
+        transport.post({answer, std::nullopt, options.userInfo, 0});
+        transport.waitUntilRouted();
+        std::cout << "answered " << answer << std::endl;
+    }
+    return 0;
+}

@@ -1,0 +1,137 @@
+#include "Foundation/Process.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Testing/MachineTest.h"
+
+using namespace mac;
+
+namespace {
+
+class ProcessTest : public test::MachineTest {
+protected:
+    struct Result {
+        bool started;
+        std::string error, output, errorOutput;
+        int status;
+    };
+
+    Result run(const std::shared_ptr<Process>& process) {
+        auto out = Pipe::make(), err = Pipe::make();
+        process->setStandardOutput(out);
+        process->setStandardError(err);
+        Result result{};
+        result.started = process->run(&result.error);
+        process->waitUntilExit();
+        auto text = [](const Data& d) { return std::string(d.begin(), d.end()); };
+        result.output = text(out->readDataToEndOfFile());
+        result.errorOutput = text(err->readDataToEndOfFile());
+        result.status = process->terminationStatus();
+        return result;
+    }
+
+    std::shared_ptr<Process> shell(const std::string& script) {
+        auto process = Process::make();
+        process->setLaunchPath("/bin/sh");
+        process->setArguments({"-c", script});
+        return process;
+    }
+
+    void writeScript(const std::string& macPath, const std::string& body, mode_t mode = 0755) {
+        std::filesystem::create_directories(std::filesystem::path(host(macPath)).parent_path());
+        std::ofstream(host(macPath)) << "#!/bin/sh\n" << body << "\n";
+        chmod(host(macPath).c_str(), mode);
+    }
+};
+
+}  // namespace
+
+TEST_F(ProcessTest, RunsAChildAndCollectsItsOutputAndStatus) {
+    auto process = shell("echo out; echo err >&2; exit 3");
+    EXPECT_FALSE(process->isRunning());
+    Result r = run(process);
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_EQ(r.output, "out\n");
+    EXPECT_EQ(r.errorOutput, "err\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_FALSE(process->isRunning());
+    EXPECT_GT(process->processIdentifier(), 0);
+
+    EXPECT_EQ(run(shell("kill -9 $$")).status, 9);
+}
+
+TEST_F(ProcessTest, LargeOutputIsDrainedWhileTheChildRuns) {
+    auto process = shell("head -c 3000000 /dev/zero; head -c 2000000 /dev/zero >&2");
+    auto out = Pipe::make(), err = Pipe::make();
+    process->setStandardOutput(out);
+    process->setStandardError(err);
+    ASSERT_TRUE(process->run());
+    process->waitUntilExit();  // before reading: the pipes must not fill up
+    EXPECT_EQ(out->readDataToEndOfFile().size(), 3000000u);
+    EXPECT_EQ(err->readDataToEndOfFile().size(), 2000000u);
+
+    auto both = Pipe::make();
+    auto shared = shell("echo one; echo two >&2; echo three");
+    shared->setStandardOutput(both);
+    shared->setStandardError(both);
+    ASSERT_TRUE(shared->run());
+    shared->waitUntilExit();
+    auto data = both->readDataToEndOfFile();
+    EXPECT_EQ(std::string(data.begin(), data.end()), "one\ntwo\nthree\n");
+    EXPECT_TRUE(Pipe::make()->readDataToEndOfFile().empty());
+}
+
+TEST_F(ProcessTest, ExecutableAndWorkingFolderAreMacPathsArgumentsPassUnchanged) {
+    writeScript("/Applications/Tool.app/Contents/MacOS/tool", "pwd; echo \"$1\"; echo \"$ZORVO_PROBE\"");
+    std::filesystem::create_directories(host("/Users/tester/work"));
+    machine().setEnvironmentValue("ZORVO_PROBE", "from the machine");
+    auto process = Process::make();
+    process->setExecutableURL(URL::fileURL("/Applications/Tool.app/Contents/MacOS/tool"));
+    process->setArguments({"/Users/tester/file"});
+    process->setCurrentDirectoryURL(URL::fileURL("/Users/tester/work", true));
+    Result r = run(process);
+    ASSERT_TRUE(r.started) << r.error;
+    std::string work = std::filesystem::canonical(host("/Users/tester/work")).string();
+    EXPECT_EQ(r.output, work + "\n/Users/tester/file\nfrom the machine\n");
+
+    auto own = Process::make();
+    own->setLaunchPath("/usr/bin/env");
+    own->setEnvironment(Process::Environment{{"ONLY", "this"}});
+    EXPECT_EQ(run(own).output, "ONLY=this\n");
+}
+
+TEST_F(ProcessTest, FailuresToStartAreReportedNotThrown) {
+    writeScript("/Users/tester/plain", "exit 0", 0644);
+    struct Case {
+        const char* name;
+        std::string launchPath, directory, error;
+    };
+    std::vector<Case> cases{
+        {"missing executable", "/Applications/Nothing.app/Contents/MacOS/nothing", "", "The file “nothing” doesn’t exist."},
+        {"not executable", "/Users/tester/plain", "", "The file “plain” couldn’t be opened because you don’t have permission to view it."},
+        {"a folder", "/Users/tester", "", "The file “tester” couldn’t be opened because you don’t have permission to view it."},
+        {"missing working folder", "/bin/sh", "/Users/tester/gone", "The file “gone” doesn’t exist."},
+        {"no executable", "", "", "No executable was given to the process."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto process = Process::make();
+        process->setLaunchPath(c.launchPath);
+        process->setCurrentDirectoryPath(c.directory);
+        std::string error;
+        EXPECT_FALSE(process->run(&error));
+        EXPECT_EQ(error, c.error);
+        process->waitUntilExit();  // returns at once
+        EXPECT_FALSE(process->isRunning());
+    }
+
+    auto twice = shell("exit 0");
+    ASSERT_TRUE(twice->run());
+    std::string error;
+    EXPECT_FALSE(twice->run(&error));
+    EXPECT_EQ(error, "The process has already been launched.");
+    twice->waitUntilExit();
+}
