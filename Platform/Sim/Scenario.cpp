@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Dispatch/Clock.h"
+#include "Foundation/NSDistributedNotificationCenter.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/RunLoop.h"
 
@@ -331,6 +332,7 @@ private:
                 {"keyUp", ScenarioEvent::Type::keyUp},
                 {"flagsChanged", ScenarioEvent::Type::flagsChanged},
                 {"quitApp", ScenarioEvent::Type::quitApp},
+                {"postDistributedNotification", ScenarioEvent::Type::postDistributedNotification},
             };
             bool known = false;
             for (const auto& [typeName, value] : kTypes) {
@@ -340,12 +342,14 @@ private:
                 }
             }
             if (!known)
-                return failText(at + ".type must be one of keyDown, keyUp, flagsChanged, quitApp, not \"" +
+                return failText(at + ".type must be one of keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, not \"" +
                                 type + "\"");
             if (!unsignedInteger(item, "keyCode", at, event.keyCode) || !unsignedInteger(item, "modifierFlags", at, event.modifierFlags) ||
                 !boolean(item, "repeat", at, event.isARepeat))
                 return false;
-            const char* targetKey = event.type == ScenarioEvent::Type::quitApp ? "bundleIdentifier" : nullptr;
+            const char* targetKey = event.type == ScenarioEvent::Type::quitApp                       ? "bundleIdentifier"
+                                    : event.type == ScenarioEvent::Type::postDistributedNotification ? "name"
+                                                                                                     : nullptr;
             if (targetKey) {
                 if (!text(item, targetKey, at, event.target)) return false;
                 if (event.target.empty()) return failText(at + "." + targetKey + " is missing");
@@ -364,6 +368,7 @@ std::string ScenarioEvent::description() const {
         case Type::keyUp: return "key up " + std::to_string(keyCode) + " flags " + hexFlags(modifierFlags);
         case Type::flagsChanged: return "modifier flags " + hexFlags(modifierFlags);
         case Type::quitApp: return "quit app " + target;
+        case Type::postDistributedNotification: return "post distributed notification " + target;
     }
     return {};
 }
@@ -470,6 +475,10 @@ void Scenario::perform(const ScenarioEvent& event) {
         case ScenarioEvent::Type::quitApp:
             for (const auto& process : machine.processes())
                 if (process.bundleIdentifier == event.target) machine.terminateProcess(process.pid);
+            break;
+        // As a sibling application posts it: no object, no user info, delivered at once.
+        case ScenarioEvent::Type::postDistributedNotification:
+            NSDistributedNotificationCenter::defaultCenter()->postNotificationName(event.target, std::nullopt, true);
             break;
     }
 }

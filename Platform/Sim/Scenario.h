@@ -25,13 +25,13 @@ struct ScenarioApplication {
 
 // One step of a scenario's timeline, `at` seconds after the timeline is scheduled.
 struct ScenarioEvent {
-    enum class Type { keyDown, keyUp, flagsChanged, quitApp };
+    enum class Type { keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification };
     double at = 0;
     Type type = Type::keyDown;
     std::uint16_t keyCode = 0;
     std::uint64_t modifierFlags = 0;
     bool isARepeat = false;
-    std::string target;  // the bundle identifier to quit
+    std::string target;  // the bundle identifier to quit, or the name of the notification to post
 
     // A short readable line: "key down 48 flags 0x80000", "quit app cn.mirelon.Zorvo".
     std::string description() const;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "AppKit/NSEvent.h"
+#include "Foundation/NSDistributedNotificationCenter.h"
 #include "Foundation/PropertyList.h"
 #include "Testing/MachineTest.h"
 
@@ -88,6 +89,7 @@ TEST_F(ScenarioTest, BadInputGivesOneLineNamingTheField) {
         {R"({"timeline": [{"at": 1, "type": "wave"}]})", "timeline[0].type must be one of"},
         {R"({"timeline": [{"type": "keyDown", "keyCode": 70000}]})", "timeline[0].keyCode must be a whole number from 0 to 65535"},
         {R"({"timeline": [{"type": "quitApp"}]})", "timeline[0].bundleIdentifier is missing"},
+        {R"({"timeline": [{"type": "postDistributedNotification", "name": 7}]})", "timeline[0].name must be text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -154,6 +156,21 @@ TEST_F(ScenarioTest, SeedsAreWrittenAsTheyAreWhateverTheirShape) {
     ASSERT_TRUE(suite && suite->isDictionary());
     EXPECT_EQ((*suite->dictionary())["config"], Value("not a dictionary"));
     EXPECT_EQ((*suite->dictionary())["n"].exactly<int>(), 3);
+}
+
+TEST_F(ScenarioTest, TimelinePostsDistributedNotificationsAsASiblingApplicationDoes) {
+    // Delivered inside this process: the test stays off any shared bus.
+    machine().setEnvironmentValue("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    Scenario scenario = parsed(R"({"timeline": [{"at": 1, "type": "postDistributedNotification", "name": "NoticeFromScenario"}]})");
+    std::vector<std::string> received;
+    auto token = NSDistributedNotificationCenter::defaultCenter()->addObserverForName(
+        "NoticeFromScenario", nullptr, nullptr, [&](const std::shared_ptr<NSNotification>& n) { received.push_back(n->name()); });
+    scenario.scheduleTimeline(nullptr);
+    runFor(0.9);
+    EXPECT_TRUE(received.empty());
+    runFor(0.2);
+    EXPECT_TRUE(runUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received, std::vector<std::string>{"NoticeFromScenario"});
 }
 
 TEST_F(ScenarioTest, TimelineRunsAtItsTimesOnTheMainLoop) {
