@@ -1,0 +1,103 @@
+#include "Main/AppManager/AppManager.h"
+
+#include <cstdio>
+
+#include "AppKit/NSApplication.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/Process.h"
+#include "KZKit/NSObject+KZNotification.h"
+#include "KZLanguage.h"
+#include "KZUserDefaults.h"
+#include "Main/NotificationNames.h"
+#include "Main/Reporter.h"
+
+namespace zorvo {
+
+MAC_OBJECT_IMPL(AppManager, NSObject)
+
+namespace {
+constexpr const char* kConfigKey = "config";
+constexpr const char* kAppleLanguagesKey = "AppleLanguages";
+
+std::string describeHotKey(const Config& config) {
+    const auto& hotKey = config.allWindowHotKey();
+    if (!hotKey) return "no hot key";
+    char flags[32];
+    std::snprintf(flags, sizeof flags, "0x%llx", static_cast<unsigned long long>(hotKey->modifierFlags()));
+    return "hot key " + hotKey->modifierFlagsString() + hotKey->keyCodeString() + " (key code " + std::to_string(hotKey->keyCode()) +
+           ", modifier flags " + flags + ")";
+}
+
+void terminate(const std::string& reason) {
+    Reporter::print("quitting: " + reason);
+    mac::NSApplication::shared()->terminate(nullptr);
+}
+}  // namespace
+
+std::shared_ptr<AppManager> AppManager::shared() {
+    static std::shared_ptr<AppManager> manager = alloc<AppManager>();
+    return manager;
+}
+
+std::shared_ptr<Config> AppManager::storedConfig() {
+    mac::Value stored = kz::KZUserDefaults::shared()->objectForGroupKey(kConfigKey);
+    if (const mac::Dictionary* dictionary = stored.dictionary()) return Config::make(*dictionary);
+    return nullptr;
+}
+
+void AppManager::loadConfig() {
+    auto stored = storedConfig();
+    config_ = stored ? stored : Config::make();
+    Reporter::print(std::string(stored ? "settings loaded from the shared suite: " : "settings: the defaults (no settings dictionary stored): ") +
+                    describeHotKey(*config_));
+}
+
+void AppManager::setup() {
+    loadConfig();
+    auto self = this->self<AppManager>();
+    std::weak_ptr<AppManager> weak = self;
+    kz::addDistributedNotification(self, NSNotificationNamePreferencesConfigChanged_Zorvo, [weak](const auto&) {
+        if (auto manager = weak.lock()) manager->reloadConfig();
+    });
+    kz::addDistributedNotification(self, NSNotificationNameHotkeyChanged_Zorvo, [](const auto&) { AppManager::shared()->reloadHotKey(); });
+    kz::addDistributedNotification(self, NSNotificationNamePreferencesAppQuit_Zorvo,
+                                   [](const auto&) { terminate("the preferences application has quit"); });
+    kz::addDistributedNotification(self, NSNotificationNameLanguageChanged_Zorvo,
+                                   [](const auto&) { AppManager::shared()->relaunchForLanguage(); });
+}
+
+void AppManager::reloadConfig() {
+    // Only a stored dictionary replaces the settings; the hot key stays registered as it was.
+    if (auto stored = storedConfig()) {
+        config_ = stored;
+        Reporter::print("settings changed: " + describeHotKey(*config_) + " stored (the hot key in force changes with the hot-key notice)");
+    } else {
+        Reporter::print("settings changed, but no settings dictionary is stored: the current settings stay");
+    }
+}
+
+void AppManager::reloadHotKey() { Reporter::print("hot key changed: the settings hold " + describeHotKey(*config_)); }
+
+void AppManager::relaunchForLanguage() {
+    auto type = config_->languageType();
+    auto defaults = kz::KZUserDefaults::shared();
+    if (type != kz::LanguageType::followSystem) {
+        defaults->setObject(mac::Array{kz::KZLanguage::code(type)}, kAppleLanguagesKey);
+        Reporter::print("language changed: AppleLanguages is now " + kz::KZLanguage::code(type));
+    } else {
+        defaults->removeObject(kAppleLanguagesKey);
+        Reporter::print("language changed: AppleLanguages removed, the system's language applies");
+    }
+    auto process = mac::Process::make();
+    process->setLaunchPath("/usr/bin/open");
+    process->setArguments({"-n", mac::NSBundle::main()->bundlePath()});
+    std::string error;
+    if (process->run(&error)) {
+        terminate("relaunching in the new language");
+    } else {
+        std::printf("重启app失败:%s\n", error.c_str());
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace zorvo

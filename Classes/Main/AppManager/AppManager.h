@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include "Main/Config.h"
+#include "ObjC/NSObject.h"
+
+namespace zorvo {
+
+// The tool's process-wide state: the current settings, and the reactions to the preferences
+// application's notices. Reached only through shared().
+class AppManager : public mac::NSObject {
+    MAC_OBJECT(AppManager)
+public:
+    static std::shared_ptr<AppManager> shared();
+
+    // Absent until setup() has loaded the settings; a change replaces the whole object.
+    const std::shared_ptr<Config>& config() const { return config_; }
+    void setConfig(std::shared_ptr<Config> config) { config_ = std::move(config); }
+
+    // Loads the settings and subscribes to the preferences application's notices.
+    virtual void setup();
+    // Reads the suite's "config" dictionary into config(); the defaults when it is missing or not a dictionary.
+    virtual void loadConfig();
+
+private:
+    AppManager() = default;
+    // Settings built from the suite's "config", or nothing when it is missing or not a dictionary.
+    static std::shared_ptr<Config> storedConfig();
+    void reloadConfig();
+    void reloadHotKey();
+    void relaunchForLanguage();
+
+    std::shared_ptr<Config> config_;
+};
+
+}  // namespace zorvo

@@ -1,0 +1,93 @@
+// ZorvoTool: takes no arguments. The machine it runs on comes from the scenario file named by
+// ZORVO_SCENARIO (else the built-in one), below the root folder named by ZORVO_ROOT (else a fresh
+// temporary folder, which a relaunched instance shares through the environment).
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "AppKit/NSApplication.h"
+#include "Dispatch/Clock.h"
+#include "Foundation/NSBundle.h"
+#include "Main/AppDelegate.h"
+#include "Main/Reporter.h"
+#include "Sim/Machine.h"
+#include "Sim/Scenario.h"
+#include "Sim/StandInPrograms.h"
+
+namespace {
+
+std::string environmentText(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string prepareRoot() {
+    std::string root = environmentText("ZORVO_ROOT");
+    if (root.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zorvo-root-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return {};
+        root = pattern;
+        setenv("ZORVO_ROOT", root.c_str(), 1);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    return std::filesystem::is_directory(root, ec) ? std::filesystem::absolute(root, ec).string() : std::string();
+}
+
+// This very process, as the machine and the workspace list it: the tool's real assembled bundle.
+void registerThisProcess(const std::shared_ptr<mac::NSBundle>& bundle) {
+    mac::sim::Process self;
+    self.bundleIdentifier = bundle->bundleIdentifier().value_or("");
+    self.bundlePath = bundle->bundlePath();
+    mac::Value name = bundle->objectForInfoDictionaryKey("CFBundleDisplayName");
+    self.localizedName = name.string() ? *name.string() : "ZorvoTool";
+    self.activationPolicy = bundle->objectForInfoDictionaryKey("LSUIElement").boolValue() ? 1 : 0;
+    self.isCurrent = true;
+    mac::sim::Machine::shared().addProcess(self);
+}
+
+}  // namespace
+
+int main() {
+    std::string error;
+    std::string file = environmentText("ZORVO_SCENARIO");
+    auto scenario = file.empty() ? std::optional(mac::sim::Scenario::builtIn()) : mac::sim::Scenario::load(file, error);
+    if (!scenario) {
+        std::fprintf(stderr, "ZorvoTool: %s\n", error.c_str());
+        return 2;
+    }
+    std::string root = prepareRoot();
+    if (root.empty()) {
+        std::fprintf(stderr, "ZorvoTool: the machine root folder %s cannot be made\n", environmentText("ZORVO_ROOT").c_str());
+        return 2;
+    }
+
+    if (scenario->timeMode() == mac::sim::Scenario::TimeMode::virtualTime) mac::Clock::useVirtualTime(mac::Clock::wallTime());
+    auto& machine = mac::sim::Machine::shared();
+    machine.setRoot(root);
+    scenario->apply(machine);
+    if (!mac::sim::InstallStandInPrograms(ZORVO_TOOLS_DIR))
+        std::fprintf(stderr, "ZorvoTool: the stand-in programs of %s could not be placed in the machine root\n", ZORVO_TOOLS_DIR);
+
+    auto bundle = mac::NSBundle::main();
+    mac::NSBundle::setMain(bundle);
+    registerThisProcess(bundle);
+
+    zorvo::Reporter::start();
+    zorvo::Reporter::print("machine: scenario \"" + (scenario->name().empty() ? file : scenario->name()) + "\" with " +
+                           std::to_string(machine.processes().size() - 1) + " applications and " +
+                           std::to_string(machine.windows().size()) + " windows, root " + root + ", " +
+                           (mac::Clock::isVirtual() ? "virtual" : "real") + " time");
+    zorvo::Reporter::print("started: " + bundle->bundleIdentifier().value_or("?") + " from " + bundle->bundlePath());
+    scenario->scheduleTimeline([](const mac::sim::ScenarioEvent& event) { zorvo::Reporter::print("scenario: " + event.description()); });
+
+    // The application holds its delegate weakly.
+    auto delegate = zorvo::AppDelegate::make();
+    int status = mac::NSApplicationMain(delegate);
+    zorvo::Reporter::print("exited with status " + std::to_string(status));
+    return status;
+}
