@@ -10,6 +10,9 @@
 
 #include <chrono>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "Testing/MachineTest.h"
@@ -162,8 +165,9 @@ std::string ToolProcess::output() const {
     return all + pending_;
 }
 
-std::optional<int> RunProgram(const std::string& path, const std::vector<std::string>& arguments, double timeoutSeconds) {
-    pid_t pid = spawn(path, arguments, mergedEnvironment({}), -1);
+std::optional<int> RunProgram(const std::string& path, const std::vector<std::string>& arguments,
+                              const std::map<std::string, std::string>& environment, double timeoutSeconds) {
+    pid_t pid = spawn(path, arguments, mergedEnvironment(environment), -1);
     if (pid <= 0) return std::nullopt;
     auto status = reap(pid, deadline(timeoutSeconds));
     if (!status) {
@@ -173,8 +177,53 @@ std::optional<int> RunProgram(const std::string& path, const std::vector<std::st
     return status;
 }
 
-bool PostFromAnotherProcess(const std::string& name) {
-    return RunProgram(mac::test::BuildFolder() + "/tools/zorvo-post", {name}) == 0;
+bool PostFromAnotherProcess(const std::string& busAddress, const std::string& name) {
+    return RunProgram(mac::test::BuildFolder() + "/tools/zorvo-post", {name}, {{"DBUS_SESSION_BUS_ADDRESS", busAddress}}) == 0;
+}
+
+PrivateBus::PrivateBus() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    // The daemon forks away; what stays is the address and the pid it prints.
+    pid_t launcher = spawn("/usr/bin/dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1", "--nopidfile"},
+                           mergedEnvironment({}), fds[1]);
+    close(fds[1]);
+    std::string text;
+    if (launcher > 0) {
+        reap(launcher, deadline(10));
+        char buffer[512];
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    auto newline = text.find('\n');
+    if (newline == std::string::npos) return;
+    address_ = text.substr(0, newline);
+    pid_ = static_cast<pid_t>(std::atoi(text.c_str() + newline + 1));
+    if (pid_ <= 0) address_.clear();
+}
+
+PrivateBus::~PrivateBus() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+}
+
+std::vector<pid_t> ToolInstancesWithRoot(const std::string& root) {
+    std::error_code ec;
+    auto tool = std::filesystem::canonical(ToolProcess::executable(), ec);
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path() / "exe", linkError) != tool) continue;
+        std::ifstream in(entry.path() / "environ", std::ios::binary);
+        for (std::string variable; std::getline(in, variable, '\0');) {
+            if (variable == "ZORVO_ROOT=" + root) {
+                found.push_back(static_cast<pid_t>(std::stoi(name)));
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 }  // namespace zorvo::test

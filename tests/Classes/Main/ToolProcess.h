@@ -44,10 +44,31 @@ private:
     std::optional<int> status_;
 };
 
-// Runs a program to its end with the given arguments; its exit status, absent when it could not run.
-std::optional<int> RunProgram(const std::string& path, const std::vector<std::string>& arguments, double timeoutSeconds = 20);
+// A D-Bus session bus of one test's own, so that the tool's fixed notice names posted by one test
+// never reach the processes of another test running at the same time.
+class PrivateBus {
+public:
+    PrivateBus();
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
 
-// Posts a distributed notification from another process, as the sibling applications do.
-bool PostFromAnotherProcess(const std::string& name);
+    // Empty when the bus could not be started.
+    const std::string& address() const { return address_; }
+
+private:
+    std::string address_;
+    pid_t pid_ = -1;
+};
+
+// The running instances of the tool whose machine root is `root` (from their environment).
+std::vector<pid_t> ToolInstancesWithRoot(const std::string& root);
+
+// Runs a program to its end with the given arguments; its exit status, absent when it could not run.
+std::optional<int> RunProgram(const std::string& path, const std::vector<std::string>& arguments,
+                              const std::map<std::string, std::string>& environment = {}, double timeoutSeconds = 20);
+
+// Posts a distributed notification on the bus from another process, as the sibling applications do.
+bool PostFromAnotherProcess(const std::string& busAddress, const std::string& name);
 
 }  // namespace zorvo::test

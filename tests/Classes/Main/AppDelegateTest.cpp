@@ -1,0 +1,88 @@
+#include "Main/AppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include "Classes/Main/LifecycleTest.h"
+#include "KZCFNotificationCenter.h"
+#include "KZLog.h"
+#include "KZLogger.h"
+#include "KZUserDefaults.h"
+#include "Main/AppManager/AppManager.h"
+#include "Main/NotificationNames.h"
+#include "OSLog/LogSink.h"
+
+namespace zorvo {
+namespace {
+
+class AppDelegateTest : public test::LifecycleTest {
+protected:
+    void TearDown() override {
+        kz::KZ_LOG_RELEASE = false;
+        LifecycleTest::TearDown();
+    }
+    // Launches the application with a fresh delegate, as the executable does.
+    void launch() {
+        delegate_ = AppDelegate::make();
+        delegate_->applicationDidFinishLaunching(mac::NSNotification::make(mac::NSApplicationDidFinishLaunchingNotification));
+    }
+    std::shared_ptr<AppDelegate> delegate_;
+};
+
+TEST_F(AppDelegateTest, LaunchJoinsTheSharedSuiteLoadsTheSettingsAndListensForQuitRequests) {
+    storeConfig(mac::Dictionary{{"allWindowHotKey", mac::Dictionary{{"keyCode", 49}, {"modifierFlags", 0x100000}}}});
+    launch();
+
+    auto suite = kz::KZUserDefaults::shared()->groupDefaults();
+    ASSERT_TRUE(suite);
+    EXPECT_TRUE(suite->dictionaryForKey("config"));
+    ASSERT_TRUE(AppManager::shared()->config());
+    EXPECT_EQ(AppManager::shared()->config()->allWindowHotKey()->keyCode(), 49);
+    auto registrations = kz::KZCFNotificationCenter::shared()->observerDict();
+    EXPECT_EQ(registrations.count(NSNotificationNameMainAppQuit_Zorvo), 1u);
+    EXPECT_EQ(registrations.count(NSNotificationNameTellToolAppQuit_Zorvo), 1u);
+    EXPECT_TRUE(kz::KZLogger::shared()->localMonitor());
+    EXPECT_TRUE(kz::KZLogger::shared()->globalMonitor());
+    EXPECT_TRUE(delegate_->applicationSupportsSecureRestorableState(mac::NSApplication::shared()));
+}
+
+class AppDelegateQuitRequestTest : public AppDelegateTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(AppDelegateQuitRequestTest, QuitRequestOfTheMainApplicationTerminates) {
+    launchMainApplication();
+    launch();
+    runFor(1);
+    EXPECT_FALSE(terminated());
+    postToRegistry(GetParam());
+    EXPECT_TRUE(runUntil([&] { return terminated(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(MainApplication, AppDelegateQuitRequestTest,
+                         testing::Values(NSNotificationNameMainAppQuit_Zorvo, NSNotificationNameTellToolAppQuit_Zorvo));
+
+TEST_F(AppDelegateTest, WatchQuitsAtTheFirstCheckAfterTheMainApplicationHasGone) {
+    mac::LogSink::setCapturing(true);
+    kz::KZ_LOG_RELEASE = true;
+    auto mainApp = launchMainApplication();
+    launch();
+    runFor(12);
+    EXPECT_FALSE(terminated());
+    machine().terminateProcess(mainApp);  // at 12 s; the checks run at 5, 10, 15 s
+    runFor(2.9);
+    EXPECT_FALSE(terminated());
+    runFor(0.2);
+    EXPECT_TRUE(terminated());
+    bool logged = false;
+    for (const auto& entry : mac::LogSink::captured()) logged = logged || entry.text == "主App已退出，现在退出插件";
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(AppDelegateTest, MainApplicationNotRunningAtLaunchQuitsAboutFiveSecondsLater) {
+    launch();
+    runFor(4.9);
+    EXPECT_FALSE(terminated());
+    runFor(0.2);
+    EXPECT_TRUE(terminated());
+}
+
+}  // namespace
+}  // namespace zorvo
