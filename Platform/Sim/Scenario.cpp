@@ -81,9 +81,12 @@ std::string hexFlags(std::uint64_t flags) {
     return buffer;
 }
 
-void writeDomain(const std::string& macPath, const Value& contents) {
+// Stored defaults are seeds: a domain file already on the machine stays as it is, so a tool that
+// relaunches itself boots on the machine its first instance left behind.
+void seedDomain(const std::string& macPath, const Value& contents) {
     std::string file = Machine::shared().hostPath(macPath);
     std::error_code ec;
+    if (fs::exists(file, ec)) return;
     fs::create_directories(fs::path(file).parent_path(), ec);
     PropertyList::writeFile(contents, file);
 }
@@ -427,9 +430,9 @@ void Scenario::apply(Machine& machine) const {
     if (!screens_.empty()) machine.setScreens(screens_);
 
     for (const auto& [domain, contents] : preferences_)
-        writeDomain(machine.homeDirectory() + "/Library/Preferences/" + domain + ".plist", contents);
+        seedDomain(machine.homeDirectory() + "/Library/Preferences/" + domain + ".plist", contents);
     for (const auto& [group, contents] : appGroups_)
-        writeDomain(machine.homeDirectory() + "/Library/Group Containers/" + group + "/Library/Preferences/" + group + ".plist", contents);
+        seedDomain(machine.homeDirectory() + "/Library/Group Containers/" + group + "/Library/Preferences/" + group + ".plist", contents);
 
     for (const auto& app : applications_) {
         if (app.installed) {

@@ -58,7 +58,8 @@ public:
     const std::vector<ScenarioEvent>& timeline() const { return timeline_; }
 
     // Puts the scenario's world into the machine, whose root must already be set: files are written
-    // below it. Processes start in the listed order.
+    // below it. Processes start in the listed order. Stored defaults are seeds: a domain file that
+    // already exists is left as it is.
     void apply(Machine& machine) const;
     // Queues the timeline on the main run loop, relative to now. `observer` (may be empty) hears of
     // each event just before it happens.

@@ -57,7 +57,8 @@ TEST_P(AppDelegateQuitRequestTest, QuitRequestOfTheMainApplicationTerminates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MainApplication, AppDelegateQuitRequestTest,
-                         testing::Values(NSNotificationNameMainAppQuit_Zorvo, NSNotificationNameTellToolAppQuit_Zorvo));
+                         testing::Values(NSNotificationNameMainAppQuit_Zorvo, NSNotificationNameTellToolAppQuit_Zorvo),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(AppDelegateTest, WatchQuitsAtTheFirstCheckAfterTheMainApplicationHasGone) {
     mac::LogSink::setCapturing(true);

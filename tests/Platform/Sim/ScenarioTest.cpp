@@ -141,7 +141,7 @@ TEST_F(ScenarioTest, ApplicationsAreInstalledRunningOrBothAndTheirWindowsGoWithT
     EXPECT_FALSE(machine().window(900));
 }
 
-TEST_F(ScenarioTest, SeedsAreWrittenAsTheyAreWhateverTheirShape) {
+TEST_F(ScenarioTest, SeedsAreWrittenAsTheyAreWhateverTheirShapeButNeverOverStoredData) {
     Scenario scenario = parsed(R"({
       "consoleUser": "ann",
       "preferences": {"cn.mirelon.ZorvoTool": {"AppleLanguages": ["de"]}},
@@ -156,6 +156,14 @@ TEST_F(ScenarioTest, SeedsAreWrittenAsTheyAreWhateverTheirShape) {
     ASSERT_TRUE(suite && suite->isDictionary());
     EXPECT_EQ((*suite->dictionary())["config"], Value("not a dictionary"));
     EXPECT_EQ((*suite->dictionary())["n"].exactly<int>(), 3);
+
+    // A second boot on the same root keeps what the first run stored.
+    ASSERT_TRUE(PropertyList::writeFile(Dictionary{{"AppleLanguages", Array{"fr"}}},
+                                        host("/Users/ann/Library/Preferences/cn.mirelon.ZorvoTool.plist")));
+    scenario.apply(machine());
+    prefs = PropertyList::readFile(host("/Users/ann/Library/Preferences/cn.mirelon.ZorvoTool.plist"));
+    ASSERT_TRUE(prefs && prefs->isDictionary());
+    EXPECT_EQ((*prefs->dictionary())["AppleLanguages"], Value(Array{"fr"}));
 }
 
 TEST_F(ScenarioTest, TimelinePostsDistributedNotificationsAsASiblingApplicationDoes) {

@@ -123,6 +123,8 @@ struct LanguageCase {
     Value expected;  // "AppleLanguages" afterwards
 };
 
+void PrintTo(const LanguageCase& c, std::ostream* out) { *out << "languageType " << c.languageType; }
+
 class AppManagerLanguageTest : public AppManagerTest, public testing::WithParamInterface<LanguageCase> {};
 
 TEST_P(AppManagerLanguageTest, LanguageChangedWritesTheOverrideAndRelaunchesThroughOpen) {
@@ -141,7 +143,8 @@ TEST_P(AppManagerLanguageTest, LanguageChangedWritesTheOverrideAndRelaunchesThro
 
 INSTANTIATE_TEST_SUITE_P(Languages, AppManagerLanguageTest,
                          testing::Values(LanguageCase{3, Array{"en"}}, LanguageCase{1, Array{"zh-Hans"}},
-                                         LanguageCase{8, Array{"pt-PT"}}, LanguageCase{0, Value()}));
+                                         LanguageCase{8, Array{"pt-PT"}}, LanguageCase{0, Value()}),
+                         [](const auto& info) { return "languageType" + std::to_string(info.param.languageType); });
 
 TEST_F(AppManagerTest, RelaunchThatCannotStartKeepsTheToolRunningWithTheOverrideStored) {
     // An "/usr/bin/open" that cannot be executed.

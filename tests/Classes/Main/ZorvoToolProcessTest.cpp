@@ -1,0 +1,205 @@
+// The built tool as a real process: started on a scenario file, driven from other processes over a
+// session bus of the test's own, and watched through what it prints and writes.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+
+#include "Classes/Main/ToolProcess.h"
+#include "Foundation/PropertyList.h"
+#include "Main/NotificationNames.h"
+#include "Testing/MachineTest.h"
+
+namespace zorvo {
+namespace {
+
+using test::ToolProcess;
+
+// A scenario on the test's machine root with the console user "tester", so that the files the
+// tool writes are the ones this test reads through host().
+std::string scenarioText(const std::string& time, bool mainAppRuns, const std::string& config, const std::string& extra = "") {
+    std::string text = R"({"time": ")" + time + R"(", "consoleUser": "tester", "applications": [)";
+    text += R"({"bundleIdentifier": "cn.mirelon.Zorvo", "name": "Zorvo", "running": )" + std::string(mainAppRuns ? "true" : "false") + "}]";
+    if (!config.empty()) text += R"(, "appGroups": {")" + std::string(kZorvoGroupName) + R"(": {"config": )" + config + "}}";
+    return text + extra + "}";
+}
+
+class ZorvoToolProcessTest : public mac::test::MachineTest {
+protected:
+    std::string writeScenario(const std::string& text) {
+        std::string file = rootFolder() + "/scenario.json";
+        std::ofstream(file) << text;
+        return file;
+    }
+    // The tool on this test's root and scenario; on the private bus when one is given.
+    std::unique_ptr<ToolProcess> start(const std::string& scenarioFile, const std::string& busAddress = "") {
+        auto tool = std::make_unique<ToolProcess>(std::map<std::string, std::string>{
+            {"ZORVO_SCENARIO", scenarioFile}, {"ZORVO_ROOT", rootFolder()}, {"DBUS_SESSION_BUS_ADDRESS", busAddress}});
+        EXPECT_TRUE(tool->started());
+        return tool;
+    }
+    // A private bus, or a skip when the tests were given no bus at all.
+    bool busForThisTest() {
+        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) return false;
+        bus_ = std::make_unique<test::PrivateBus>();
+        return !bus_->address().empty();
+    }
+    std::string suiteFile() {
+        return host("/Users/tester/Library/Group Containers/" + std::string(kZorvoGroupName) + "/Library/Preferences/" +
+                    kZorvoGroupName + ".plist");
+    }
+    mac::Value appleLanguages() {
+        auto stored = mac::PropertyList::readFile(host("/Users/tester/Library/Preferences/cn.mirelon.ZorvoTool.plist"));
+        return stored && stored->dictionary() ? (*stored->dictionary())["AppleLanguages"] : mac::Value();
+    }
+
+    std::unique_ptr<test::PrivateBus> bus_;
+};
+
+#define REQUIRE_BUS()                                                                        \
+    if (!busForThisTest()) GTEST_SKIP() << "no session bus (DBUS_SESSION_BUS_ADDRESS unset)"; \
+    static_assert(true)
+
+TEST_F(ZorvoToolProcessTest, QuitsWhenAnotherProcessAsksItTo) {
+    REQUIRE_BUS();
+    std::string scenario = writeScenario(scenarioText("real", true, ""));
+    for (const char* name : {NSNotificationNameTellToolAppQuit_Zorvo, NSNotificationNamePreferencesAppQuit_Zorvo,
+                             NSNotificationNameMainAppQuit_Zorvo}) {
+        SCOPED_TRACE(name);
+        auto tool = start(scenario, bus_->address());
+        ASSERT_TRUE(tool->waitForLine("launched")) << tool->output();
+        ASSERT_TRUE(test::PostFromAnotherProcess(bus_->address(), name));
+        EXPECT_EQ(tool->waitForExit(), 0) << tool->output();
+        EXPECT_TRUE(tool->waitForLine("quitting:")) << tool->output();
+    }
+}
+
+TEST_F(ZorvoToolProcessTest, QuitsFiveSecondsAfterTheMainApplicationStopsRunning) {
+    struct Case {
+        const char* what;
+        bool mainAppRunsAtStart;
+        const char* timeline;
+    };
+    const std::vector<Case> cases = {
+        {"not running at start", false, ""},
+        {"quits after one second", true, R"(, "timeline": [{"at": 1, "type": "quitApp", "bundleIdentifier": "cn.mirelon.Zorvo"}])"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto tool = start(writeScenario(scenarioText("virtual", c.mainAppRunsAtStart, "", c.timeline)));
+        EXPECT_EQ(tool->waitForExit(), 0) << tool->output();
+        // The first check of the watch, at 5 virtual seconds, finds it gone.
+        EXPECT_TRUE(tool->waitForLine("  5.000s  quitting: the main application has quit")) << tool->output();
+    }
+}
+
+TEST_F(ZorvoToolProcessTest, SettingsChangedNoticeReadsTheSuiteOnDisk) {
+    REQUIRE_BUS();
+    auto tool = start(writeScenario(scenarioText("real", true, R"({"allWindowHotKey": {"keyCode": 48, "modifierFlags": 524288}})")),
+                      bus_->address());
+    ASSERT_TRUE(tool->waitForLine("settings loaded from the shared suite: hot key ⌥⇥ (key code 48")) << tool->output();
+    ASSERT_TRUE(tool->waitForLine("launched")) << tool->output();
+
+    // The preferences application stores a new hot key, then a "config" that is not a dictionary.
+    ASSERT_TRUE(mac::PropertyList::writeFile(
+        mac::Dictionary{{"config", mac::Dictionary{{"allWindowHotKey", mac::Dictionary{{"keyCode", 49}, {"modifierFlags", 0x100000}}}}}},
+        suiteFile()));
+    ASSERT_TRUE(test::PostFromAnotherProcess(bus_->address(), NSNotificationNamePreferencesConfigChanged_Zorvo));
+    EXPECT_TRUE(tool->waitForLine("settings changed: hot key ⌘")) << tool->output();
+    EXPECT_TRUE(tool->waitForLine("(key code 49, modifier flags 0x100000)")) << tool->output();
+
+    ASSERT_TRUE(mac::PropertyList::writeFile(mac::Dictionary{{"config", "not a dictionary"}}, suiteFile()));
+    ASSERT_TRUE(test::PostFromAnotherProcess(bus_->address(), NSNotificationNamePreferencesConfigChanged_Zorvo));
+    EXPECT_TRUE(tool->waitForLine("the current settings stay")) << tool->output();
+    ASSERT_TRUE(test::PostFromAnotherProcess(bus_->address(), NSNotificationNameHotkeyChanged_Zorvo));
+    EXPECT_TRUE(tool->waitForLine("hot key changed: the settings hold hot key ⌘")) << tool->output();
+
+    ASSERT_TRUE(test::PostFromAnotherProcess(bus_->address(), NSNotificationNameTellToolAppQuit_Zorvo));
+    EXPECT_EQ(tool->waitForExit(), 0) << tool->output();
+}
+
+TEST_F(ZorvoToolProcessTest, ASettingsDictionaryOfAnyShapeNeverStopsTheTool) {
+    const std::vector<std::string> configs = {
+        R"("text")",
+        "[1, 2, 3]",
+        "3.5",
+        "false",
+        "{}",
+        R"({"allWindowHotKey": "option-tab", "languageType": 300, "desktopWindowSizeScale": "big", "blacklist": 4})",
+        R"({"allWindowHotKey": {"keyCode": -1, "modifierFlags": "x"}, "blacklist": [1, {"bundleId": 2}, []]})",
+        R"({"allWindowHotKey": {"keyCode": 70000, "modifierFlags": 18446744073}, "windowDisplayMode": -3})",
+    };
+    for (const auto& config : configs) {
+        SCOPED_TRACE(config);
+        std::filesystem::remove(suiteFile());
+        auto tool = start(writeScenario(scenarioText("virtual", false, config)));
+        EXPECT_EQ(tool->waitForExit(), 0) << tool->output();
+        EXPECT_TRUE(tool->waitForLine("5.000s  quitting: the main application has quit")) << tool->output();
+    }
+}
+
+TEST_F(ZorvoToolProcessTest, AMissingOrBadScenarioGivesOneLineAndAFailingStatus) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string contents;  // written when not empty
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"missing", rootFolder() + "/none.json", "", "ZorvoTool: scenario " + rootFolder() + "/none.json: cannot be read"},
+        {"not JSON", rootFolder() + "/bad.json", "{\"time\": ", "ZorvoTool: scenario " + rootFolder() + "/bad.json: not valid JSON"},
+        {"a field of the wrong type", rootFolder() + "/typed.json", R"({"applications": [{"name": "A", "windows": 3}]})",
+         "ZorvoTool: scenario " + rootFolder() + "/typed.json: applications[0].windows must be a list, not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.contents.empty()) std::ofstream(c.file) << c.contents;
+        auto tool = start(c.file);
+        EXPECT_EQ(tool->waitForExit(), 2);
+        ASSERT_EQ(tool->lines().size(), 1u) << tool->output();
+        EXPECT_EQ(tool->lines()[0].rfind(c.expected, 0), 0u) << tool->output();
+    }
+}
+
+struct LanguageCase {
+    int languageType;
+    mac::Value expected;  // "AppleLanguages" afterwards; ["de"] is stored before
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* out) { *out << "languageType " << c.languageType; }
+
+class ZorvoToolLanguageTest : public ZorvoToolProcessTest, public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(ZorvoToolLanguageTest, LanguageChangedStoresTheOverrideAndStartsANewInstance) {
+    REQUIRE_BUS();
+    std::string seed = R"(, "preferences": {"cn.mirelon.ZorvoTool": {"AppleLanguages": ["de"]}})";
+    std::string config = R"({"languageType": )" + std::to_string(GetParam().languageType) + "}";
+    auto tool = start(writeScenario(scenarioText("real", true, config, seed)), bus_->address());
+    ASSERT_TRUE(tool->waitForLine("launched")) << tool->output();
+    ASSERT_TRUE(test::PostFromAnotherProcess(bus_->address(), NSNotificationNameLanguageChanged_Zorvo));
+    EXPECT_EQ(tool->waitForExit(), 0) << tool->output();
+    EXPECT_TRUE(tool->waitForLine("quitting: relaunching in the new language")) << tool->output();
+    EXPECT_EQ(appleLanguages(), GetParam().expected) << appleLanguages().description();
+
+    // "/usr/bin/open -n" started the bundle again; the new instance shares the root and keeps what
+    // the first one stored.
+    EXPECT_TRUE(runUntil([&] { return !test::ToolInstancesWithRoot(rootFolder()).empty(); }));
+    // Asked until it has gone: it may not be listening yet when it first shows up.
+    EXPECT_TRUE(runUntil([&] {
+        if (test::ToolInstancesWithRoot(rootFolder()).empty()) return true;
+        test::PostFromAnotherProcess(bus_->address(), NSNotificationNameTellToolAppQuit_Zorvo);
+        return false;
+    }, 20));
+    for (pid_t pid : test::ToolInstancesWithRoot(rootFolder())) kill(pid, SIGKILL);
+    EXPECT_EQ(appleLanguages(), GetParam().expected) << appleLanguages().description();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ZorvoToolLanguageTest,
+                         testing::Values(LanguageCase{6, mac::Array{"fr"}}, LanguageCase{0, mac::Value()}),
+                         [](const auto& info) { return "languageType" + std::to_string(info.param.languageType); });
+
+}  // namespace
+}  // namespace zorvo
