@@ -10,6 +10,8 @@
 #include <mutex>
 
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSKeyedArchiver.h"
+#include "Foundation/NSKeyedUnarchiver.h"
 #include "Foundation/PropertyList.h"
 #include "Sim/Machine.h"
 
@@ -210,41 +212,13 @@ std::optional<URL> fileURLFromPath(std::string path) {
     return URL::fileURL(path, std::filesystem::is_directory(machine.hostPath(path), ec));
 }
 
-Value uid(std::uint64_t index) { return Dictionary{{"CF$UID", index}}; }
-
-// The keyed archive of an NSURL that macOS stores for a URL that is not a file URL. It is written as
-// an XML property list, where a UID is the dictionary {CF$UID = n}, so macOS unarchives it as well.
-std::optional<Data> archiveURL(const URL& url) {
-    Dictionary urlObject{{"NS.base", uid(0)}, {"NS.relative", uid(2)}, {"$class", uid(3)}};
-    Dictionary urlClass{{"$classname", "NSURL"}, {"$classes", Array{"NSURL", "NSObject"}}};
-    Dictionary archive{{"$version", 100000},
-                       {"$archiver", "NSKeyedArchiver"},
-                       {"$top", Dictionary{{"root", uid(1)}}},
-                       {"$objects", Array{"$null", urlObject, url.absoluteString(), urlClass}}};
-    return PropertyList::serialize(archive, PropertyList::Format::xml);
-}
+// A URL that is not a file URL is stored as the keyed archive of an NSURL, as macOS stores it.
+std::optional<Data> archiveURL(const URL& url) { return NSKeyedArchiver::archivedData(Value(url), true); }
 
 std::optional<URL> unarchiveURL(const Data& bytes) {
-    auto top = PropertyList::parse(bytes);
-    if (!top || !top->isDictionary() || (*top->dictionary())["$archiver"] != Value("NSKeyedArchiver")) return std::nullopt;
-    const Dictionary& archive = *top->dictionary();
-    const Array* objects = archive["$objects"].array();
-    const Dictionary* roots = archive["$top"].dictionary();
-    if (!objects || !roots) return std::nullopt;
-    auto object = [objects](const Value& reference) -> const Value& {
-        static const Value none;
-        const Dictionary* ref = reference.dictionary();
-        auto index = ref ? (*ref)["CF$UID"].exactly<std::uint64_t>() : std::nullopt;
-        return index && *index < objects->size() ? (*objects)[*index] : none;
-    };
-    const Dictionary* root = object((*roots)["root"]).dictionary();
-    if (!root) return std::nullopt;
-    const Dictionary* cls = object((*root)["$class"]).dictionary();
-    const std::string* relative = object((*root)["NS.relative"]).string();
-    // URLs archived relative to a base URL are not read.
-    if (!cls || (*cls)["$classname"] != Value("NSURL") || object((*root)["NS.base"]) != Value("$null") || !relative)
-        return std::nullopt;
-    return URL::make(*relative);
+    Value value = NSKeyedUnarchiver::unarchivedObject({&NSURLClass()}, bytes);
+    if (auto url = value.url()) return *url;
+    return std::nullopt;
 }
 
 }  // namespace

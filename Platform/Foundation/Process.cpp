@@ -117,7 +117,7 @@ bool Process::run(std::string* error) {
     bool pipesOK = true;
     for (auto [pipe, target] : {std::pair{standardOutput_, STDOUT_FILENO}, std::pair{standardError_, STDERR_FILENO}}) {
         if (!pipe) continue;
-        auto same = std::find_if(channels.begin(), channels.end(), [&](const Channel& c) { return c.pipe == pipe; });
+        auto same = std::find_if(channels.begin(), channels.end(), [&pipe = pipe](const Channel& c) { return c.pipe == pipe; });
         if (same == channels.end()) {
             Channel channel{pipe, {-1, -1}};
             if (pipe2(channel.fds, O_CLOEXEC) != 0) {

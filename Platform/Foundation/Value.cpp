@@ -68,7 +68,7 @@ void Dictionary::set(const std::string& key, Value value) {
         *existing = std::move(value);
         return;
     }
-    entries_.emplace_back(key, std::move(value));
+    entries_.push_back({key, std::move(value)});
 }
 
 bool Dictionary::erase(const std::string& key) {

@@ -17,6 +17,7 @@ namespace mac {
 
 class NSObject;
 class Value;
+struct DictionaryEntry;
 
 using Data = std::vector<std::uint8_t>;
 using Array = std::vector<Value>;
@@ -25,10 +26,16 @@ using Array = std::vector<Value>;
 // system reads. Look-ups are linear: these dictionaries are small settings and user-info tables.
 class Dictionary {
 public:
-    using Entry = std::pair<std::string, Value>;
+    using Entry = DictionaryEntry;
 
-    Dictionary() = default;
+    Dictionary();
     Dictionary(std::initializer_list<Entry> entries);
+    // Defined where the entry type is complete.
+    Dictionary(const Dictionary&);
+    Dictionary(Dictionary&&) noexcept;
+    Dictionary& operator=(const Dictionary&);
+    Dictionary& operator=(Dictionary&&) noexcept;
+    ~Dictionary();
 
     const Value* find(const std::string& key) const;
     Value* find(const std::string& key);
@@ -39,10 +46,10 @@ public:
     void set(const std::string& key, Value value);
     bool erase(const std::string& key);
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
+    std::size_t size() const;
+    bool empty() const;
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
     const std::vector<Entry>& entries() const { return entries_; }
 
     bool operator==(const Dictionary& other) const;
@@ -141,6 +148,24 @@ private:
                                  Dictionary, URL, std::shared_ptr<NSObject>>;
     Storage storage_;
 };
+
+// One key and its value; structured bindings give [key, value].
+struct DictionaryEntry {
+    std::string first;
+    Value second;
+    bool operator==(const DictionaryEntry& o) const { return first == o.first && second == o.second; }
+};
+
+inline Dictionary::Dictionary() = default;
+inline Dictionary::Dictionary(const Dictionary&) = default;
+inline Dictionary::Dictionary(Dictionary&&) noexcept = default;
+inline Dictionary& Dictionary::operator=(const Dictionary&) = default;
+inline Dictionary& Dictionary::operator=(Dictionary&&) noexcept = default;
+inline Dictionary::~Dictionary() = default;
+inline std::size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return entries_.begin(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return entries_.end(); }
 
 template <class T>
 std::optional<T> Value::exactly() const {

@@ -9,9 +9,14 @@ std::mutex& registryMutex() {
     static std::mutex m;
     return m;
 }
-std::unordered_map<std::string, std::unique_ptr<ObjCClass>>& registry() {
-    static std::unordered_map<std::string, std::unique_ptr<ObjCClass>> classes;
-    return classes;
+// Every record ever made, never freed (code holds references to them), and the newest per name.
+std::vector<std::unique_ptr<ObjCClass>>& records() {
+    static std::vector<std::unique_ptr<ObjCClass>> all;
+    return all;
+}
+std::unordered_map<std::string, ObjCClass*>& registry() {
+    static std::unordered_map<std::string, ObjCClass*> byName;
+    return byName;
 }
 }  // namespace
 
@@ -62,16 +67,16 @@ bool ObjCClass::exchangeImplementations(const SEL& a, const SEL& b) {
 ObjCClass* ObjCClass::named(const std::string& name) {
     std::lock_guard lock(registryMutex());
     auto it = registry().find(name);
-    return it == registry().end() ? nullptr : it->second.get();
+    return it == registry().end() ? nullptr : it->second;
 }
 
 ObjCClass& registerClass(const std::string& name, ObjCClass* superclass, const std::function<void(ObjCClass&)>& setUp) {
     auto record = std::make_unique<ObjCClass>(name, superclass);
     if (setUp) setUp(*record);
     std::lock_guard lock(registryMutex());
-    auto& slot = registry()[name];
-    slot = std::move(record);
-    return *slot;
+    ObjCClass& made = *records().emplace_back(std::move(record));
+    registry()[name] = &made;
+    return made;
 }
 
 }  // namespace mac

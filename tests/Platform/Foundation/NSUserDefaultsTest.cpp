@@ -1,5 +1,6 @@
 #include "Foundation/NSUserDefaults.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -274,7 +275,8 @@ TEST_F(NSUserDefaultsTest, URLsAreStoredInFoundationsFormsAndReadBack) {
     auto archive = PropertyList::parse(*defaults->dataForKey("url"));
     ASSERT_TRUE(archive && archive->isDictionary());
     EXPECT_EQ((*archive->dictionary())["$archiver"], Value("NSKeyedArchiver"));
-    EXPECT_EQ((*(*archive->dictionary())["$objects"].array())[2], Value("https://example.com/app?id=1"));
+    const Array& objects = *(*archive->dictionary())["$objects"].array();
+    EXPECT_NE(std::find(objects.begin(), objects.end(), Value("https://example.com/app?id=1")), objects.end());
 
     // Texts written by others read as file URLs; data that is no archive reads as nothing.
     defaults->setObject("~/Desktop", "url");
