@@ -79,7 +79,7 @@ int main() {
 
     zorvo::Reporter::start();
     zorvo::Reporter::print("machine: scenario \"" + (scenario->name().empty() ? file : scenario->name()) + "\" with " +
-                           std::to_string(machine.processes().size() - 1) + " applications and " +
+                           std::to_string(machine.processes().size() - 1) + " other running applications and " +
                            std::to_string(machine.windows().size()) + " windows, root " + root + ", " +
                            (mac::Clock::isVirtual() ? "virtual" : "real") + " time");
     zorvo::Reporter::print("started: " + bundle->bundleIdentifier().value_or("?") + " from " + bundle->bundlePath());

@@ -27,12 +27,12 @@ std::string describeHotKey(const Config& config) {
     return "hot key " + hotKey->modifierFlagsString() + hotKey->keyCodeString() + " (key code " + std::to_string(hotKey->keyCode()) +
            ", modifier flags " + flags + ")";
 }
+}  // namespace
 
-void terminate(const std::string& reason) {
+void AppManager::quit(const std::string& reason) {
     Reporter::print("quitting: " + reason);
     mac::NSApplication::shared()->terminate(nullptr);
 }
-}  // namespace
 
 std::shared_ptr<AppManager> AppManager::shared() {
     static std::shared_ptr<AppManager> manager = alloc<AppManager>();
@@ -61,7 +61,7 @@ void AppManager::setup() {
     });
     kz::addDistributedNotification(self, NSNotificationNameHotkeyChanged_Zorvo, [](const auto&) { AppManager::shared()->reloadHotKey(); });
     kz::addDistributedNotification(self, NSNotificationNamePreferencesAppQuit_Zorvo,
-                                   [](const auto&) { terminate("the preferences application has quit"); });
+                                   [](const auto&) { quit("the preferences application has quit"); });
     kz::addDistributedNotification(self, NSNotificationNameLanguageChanged_Zorvo,
                                    [](const auto&) { AppManager::shared()->relaunchForLanguage(); });
 }
@@ -93,7 +93,7 @@ void AppManager::relaunchForLanguage() {
     process->setArguments({"-n", mac::NSBundle::main()->bundlePath()});
     std::string error;
     if (process->run(&error)) {
-        terminate("relaunching in the new language");
+        quit("relaunching in the new language");
     } else {
         std::printf("重启app失败:%s\n", error.c_str());
         std::fflush(stdout);

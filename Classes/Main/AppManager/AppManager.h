@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "Main/Config.h"
 #include "ObjC/NSObject.h"
@@ -17,6 +18,10 @@ public:
     // Absent until setup() has loaded the settings; a change replaces the whole object.
     const std::shared_ptr<Config>& config() const { return config_; }
     void setConfig(std::shared_ptr<Config> config) { config_ = std::move(config); }
+
+    // Every way the tool quits: the application's normal terminate request (sender absent), with
+    // the reason told to the reporter. Nothing is saved or undone.
+    static void quit(const std::string& reason);
 
     // Loads the settings and subscribes to the preferences application's notices.
     virtual void setup();
