@@ -1,5 +1,7 @@
 #include "KZLogFormatter.h"
 
+#include "Foundation/UnicodeText.h"
+
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -77,13 +79,6 @@ mac::Value valueFromJson(const Json& json, int depth) {
     }
 }
 
-bool isValidUTF8(const mac::Data& data) {
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8(nullptr, 0, &length, reinterpret_cast<const char*>(data.data()), static_cast<int32_t>(data.size()), &status);
-    return status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_ARGUMENT_ERROR;
-}
-
 std::string oneLine(std::string text) {
     std::erase(text, '\t');
     std::replace(text.begin(), text.end(), '\n', ' ');
@@ -117,7 +112,8 @@ std::string KZLogDataText(const mac::Data& data) {
         mac::Value value = valueFromJson(json, 0);
         return dataFrame(oneLine(json.is_array() ? KZLogListText(*value.array(), 0) : KZLogDictionaryText(*value.dictionary(), 0)));
     }
-    if (isValidUTF8(data)) return dataFrame(std::string(data.begin(), data.end()));
+    std::string text(data.begin(), data.end());
+    if (mac::IsValidUTF8(text)) return dataFrame(text);
     return mac::Value(data).description();
 }
 

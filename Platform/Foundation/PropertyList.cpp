@@ -1,5 +1,7 @@
 #include "Foundation/PropertyList.h"
 
+#include "Foundation/UnicodeText.h"
+
 #include <plist/plist.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <regex>
 #include <sstream>
 
 namespace mac {
@@ -44,19 +47,15 @@ Value fromNode(plist_t node, int depth) {
             return Value(d);
         }
         case PLIST_STRING: {
-            char* s = nullptr;
-            plist_get_string_val(node, &s);
-            Value v(std::string(s ? s : ""));
-            free(s);
-            return v;
+            // By pointer and length: a text may hold NUL characters, which the copying reader asserts on.
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            return Value(text ? std::string(text, length) : std::string());
         }
         case PLIST_DATA: {
-            char* bytes = nullptr;
             uint64_t length = 0;
-            plist_get_data_val(node, &bytes, &length);
-            Data d(bytes, bytes + length);
-            free(bytes);
-            return Value(std::move(d));
+            const char* bytes = plist_get_data_ptr(node, &length);
+            return Value(bytes ? Data(bytes, bytes + length) : Data());
         }
         case PLIST_DATE: {
             int32_t sec = 0, usec = 0;
@@ -150,10 +149,16 @@ plist_t toNode(const Value& v, int depth) {
 std::optional<Value> PropertyList::parse(const std::string& bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
     Node node;
-    if (bytes.size() >= 8 && bytes.compare(0, 8, "bplist00") == 0)
+    if (bytes.size() >= 8 && bytes.compare(0, 8, "bplist00") == 0) {
         plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &node.p);
-    else
+    } else {
+        // Only well-formed UTF-8 without NUL characters, raw or as a reference, as XML demands:
+        // libplist keeps such keys and then aborts reading them back.
+        static const std::regex nulReference("&#(0+|[xX]0+);");
+        if (!IsValidUTF8(bytes) || bytes.find('\0') != std::string::npos || std::regex_search(bytes, nulReference))
+            return std::nullopt;
         plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &node.p);
+    }
     if (!node.p) return std::nullopt;
     return fromNode(node.p, 0);
 }

@@ -2,6 +2,7 @@
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 namespace mac {
 
@@ -21,6 +22,18 @@ std::string StringFromUTF16(const std::u16string& units) {
     std::string out;
     icu::UnicodeString(units.data(), static_cast<int32_t>(units.size())).toUTF8String(out);
     return out;
+}
+
+}  // namespace mac
+
+namespace mac {
+
+bool IsValidUTF8(const std::string& bytes) {
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    return status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_ARGUMENT_ERROR;
 }
 
 }  // namespace mac

@@ -8,6 +8,8 @@ namespace mac {
 // uppercased()/lowercased() are.
 std::string UppercaseString(const std::string& text);
 std::string LowercaseString(const std::string& text);
+// Whether the bytes are well-formed UTF-8 (overlong forms and surrogates are not).
+bool IsValidUTF8(const std::string& bytes);
 // UTF-16 units (as Carbon and AppKit hand them out) to UTF-8; unpaired surrogates become U+FFFD.
 std::string StringFromUTF16(const std::u16string& units);
 
