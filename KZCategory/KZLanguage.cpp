@@ -1,13 +1,12 @@
 #include "KZLanguage.h"
 
-#include <cstdio>
 #include <iterator>
 #include <mutex>
 
 #include "AppKit/NSAlert.h"
 #include "AppKit/NSApplication.h"
 #include "Foundation/NSUserDefaults.h"
-#include "Foundation/Process.h"
+#include "KZKit/KZRelaunch.h"
 #include "KZKit/KZResources.h"
 #include "Sim/Machine.h"
 
@@ -118,16 +117,7 @@ void KZLanguage::showRestartAlert(const Completion& completion) {
     if (completion) completion(restart);
     if (!restart) return;
 
-    auto relaunch = mac::Process::make();
-    relaunch->setLaunchPath("/usr/bin/open");
-    relaunch->setArguments({"-n", mac::NSBundle::main()->bundlePath()});
-    std::string error;
-    if (relaunch->run(&error)) {
-        mac::NSApplication::shared()->terminate(nullptr);
-    } else {
-        std::printf("重启app失败:%s\n", error.c_str());
-        std::fflush(stdout);
-    }
+    if (StartNewInstance()) mac::NSApplication::shared()->terminate(nullptr);
 }
 
 }  // namespace kz

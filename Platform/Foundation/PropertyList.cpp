@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <regex>
 #include <sstream>
 
 namespace mac {
@@ -144,6 +143,18 @@ plist_t toNode(const Value& v, int depth) {
     }
 }
 
+// "&#0;", "&#x00;" and the like.
+bool hasNulReference(const std::string& text) {
+    for (std::size_t at = text.find("&#"); at != std::string::npos; at = text.find("&#", at + 2)) {
+        std::size_t i = at + 2;
+        if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) ++i;
+        std::size_t zeros = i;
+        while (i < text.size() && text[i] == '0') ++i;
+        if (i > zeros && i < text.size() && text[i] == ';') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<Value> PropertyList::parse(const std::string& bytes) {
@@ -154,8 +165,7 @@ std::optional<Value> PropertyList::parse(const std::string& bytes) {
     } else {
         // Only well-formed UTF-8 without NUL characters, raw or as a reference, as XML demands:
         // libplist keeps such keys and then aborts reading them back.
-        static const std::regex nulReference("&#(0+|[xX]0+);");
-        if (!IsValidUTF8(bytes) || bytes.find('\0') != std::string::npos || std::regex_search(bytes, nulReference))
+        if (!IsValidUTF8(bytes) || bytes.find('\0') != std::string::npos || hasNulReference(bytes))
             return std::nullopt;
         plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &node.p);
     }

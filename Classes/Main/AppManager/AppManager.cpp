@@ -4,7 +4,7 @@
 
 #include "AppKit/NSApplication.h"
 #include "Foundation/NSBundle.h"
-#include "Foundation/Process.h"
+#include "KZKit/KZRelaunch.h"
 #include "KZKit/NSObject+KZNotification.h"
 #include "KZLanguage.h"
 #include "KZUserDefaults.h"
@@ -88,16 +88,7 @@ void AppManager::relaunchForLanguage() {
         defaults->removeObject(kAppleLanguagesKey);
         Reporter::print("language changed: AppleLanguages removed, the system's language applies");
     }
-    auto process = mac::Process::make();
-    process->setLaunchPath("/usr/bin/open");
-    process->setArguments({"-n", mac::NSBundle::main()->bundlePath()});
-    std::string error;
-    if (process->run(&error)) {
-        quit("relaunching in the new language");
-    } else {
-        std::printf("重启app失败:%s\n", error.c_str());
-        std::fflush(stdout);
-    }
+    if (kz::StartNewInstance()) quit("relaunching in the new language");
 }
 
 }  // namespace zorvo
