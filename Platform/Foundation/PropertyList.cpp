@@ -143,6 +143,47 @@ plist_t toNode(const Value& v, int depth) {
     }
 }
 
+std::uint64_t bigEndian(const std::string& bytes, std::size_t at, std::size_t size) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// Whether a binary property list holds a text with a NUL character, or is too broken to walk.
+// libplist keeps such a text as a dictionary key and then aborts reading it back.
+bool binaryHasNulTextOrIsBroken(const std::string& bytes) {
+    constexpr std::size_t headerSize = 8, trailerSize = 32;
+    if (bytes.size() < headerSize + trailerSize) return true;
+    std::size_t trailer = bytes.size() - trailerSize;
+    std::size_t offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
+    std::uint64_t count = bigEndian(bytes, trailer + 8, 8);
+    std::uint64_t table = bigEndian(bytes, trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || table > trailer || count > (trailer - table) / offsetSize) return true;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::uint64_t at = bigEndian(bytes, table + i * offsetSize, offsetSize);
+        if (at < headerSize || at >= table) return true;
+        unsigned marker = static_cast<unsigned char>(bytes[at]);
+        unsigned type = marker >> 4;
+        if (type != 0x5 && type != 0x6) continue;  // only texts: ASCII and UTF-16
+        std::uint64_t length = marker & 0xF, start = at + 1;
+        if (length == 0xF) {
+            if (start >= table) return true;
+            unsigned lengthMarker = static_cast<unsigned char>(bytes[start]);
+            std::size_t lengthSize = std::size_t{1} << (lengthMarker & 0x3);
+            if (lengthMarker >> 4 != 0x1 || start + 1 + lengthSize > table) return true;
+            length = bigEndian(bytes, start + 1, lengthSize);
+            start += 1 + lengthSize;
+        }
+        std::uint64_t unit = type == 0x6 ? 2 : 1;
+        if (length > (table - start) / unit) return true;
+        for (std::uint64_t k = 0; k < length; ++k) {
+            bool nul = unit == 1 ? bytes[start + k] == '\0' : bytes[start + 2 * k] == '\0' && bytes[start + 2 * k + 1] == '\0';
+            if (nul) return true;
+        }
+    }
+    return false;
+}
+
 // "&#0;", "&#x00;" and the like.
 bool hasNulReference(const std::string& text) {
     for (std::size_t at = text.find("&#"); at != std::string::npos; at = text.find("&#", at + 2)) {
@@ -161,6 +202,7 @@ std::optional<Value> PropertyList::parse(const std::string& bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
     Node node;
     if (bytes.size() >= 8 && bytes.compare(0, 8, "bplist00") == 0) {
+        if (binaryHasNulTextOrIsBroken(bytes)) return std::nullopt;
         plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &node.p);
     } else {
         // Only well-formed UTF-8 without NUL characters, raw or as a reference, as XML demands:

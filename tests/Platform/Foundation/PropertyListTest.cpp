@@ -11,6 +11,17 @@ std::string xmlWithKey(const std::string& key) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>" + key +
            "</key><string>v</string></dict></plist>";
 }
+// A binary property list {key: 1} written by hand, as another program may write it.
+std::string binaryWithKey(char first, char second) {
+    std::string b = "bplist00";
+    b += std::string("\xD1\x01\x02", 3);        // a dictionary of one entry: key object 1, value object 2
+    b += std::string{'\x52', first, second};      // an ASCII text of two characters
+    b += std::string("\x10\x01", 2);             // the integer 1
+    b += std::string("\x08\x0B\x0E", 3);        // where the three objects start
+    b += std::string(6, '\0') + "\x01\x01";      // offsets and references one byte wide
+    b += std::string(7, '\0') + "\x03" + std::string(8, '\0') + std::string(7, '\0') + "\x10";
+    return b;
+}
 }  // namespace
 
 TEST(PropertyList, RoundTripsBothFormatsKeepingKindsAndOrder) {
@@ -42,4 +53,9 @@ TEST(PropertyList, MalformedDocumentsReadAsNothing) {
         EXPECT_FALSE(PropertyList::parse(doc));
     }
     EXPECT_TRUE(PropertyList::parse(xmlWithKey("ok &amp; fine")));
+
+    auto fine = PropertyList::parse(binaryWithKey('a', 'b'));
+    ASSERT_TRUE(fine);
+    EXPECT_EQ((*fine->dictionary())["ab"], Value(1));
+    EXPECT_FALSE(PropertyList::parse(binaryWithKey('a', '\0')));
 }

@@ -1,0 +1,15 @@
+// Keyed archives from stored settings: shortcuts, URLs, lists and dictionaries of them.
+#include <cstdint>
+
+#include "Foundation/NSCoder.h"
+#include "Foundation/NSKeyedUnarchiver.h"
+#include "KZShortcut.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    mac::Data bytes(data, data + size);
+    mac::NSKeyedUnarchiver::unarchivedObjectOfClass<kz::KZShortcut>(bytes);
+    mac::NSKeyedUnarchiver::unarchivedObject({&mac::NSArrayClass(), &mac::NSDictionaryClass(), &mac::NSURLClass(),
+                                              &mac::NSStringClass(), &kz::KZShortcut::classObject()},
+                                             bytes);
+    return 0;
+}

@@ -1,0 +1,11 @@
+// Scenario files named by the environment.
+#include <cstdint>
+#include <string>
+
+#include "Sim/Scenario.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string error;
+    mac::sim::Scenario::parse(std::string(reinterpret_cast<const char*>(data), size), error);
+    return 0;
+}
