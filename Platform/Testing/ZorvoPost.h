@@ -1,12 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Foundation/Value.h"
+#include "Testing/ChildProcess.h"
 
 namespace mac::test {
 
@@ -32,14 +31,8 @@ public:
     Value receivedUserInfo();
 
 private:
-    ZorvoPost(pid_t pid, int output) : pid_(pid), output_(output) {}
-    void readAvailable();
-
-    pid_t pid_;
-    int output_;
-    std::string text_;
-    bool finished_ = false;
-    int status_ = -1;
+    explicit ZorvoPost(const std::vector<std::string>& arguments);
+    ChildProcess child_;
 };
 
 // A notification name of this test process alone: every test process shares the bus.

@@ -2,10 +2,13 @@
 
 #include <sys/types.h>
 
+
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Testing/ChildProcess.h"
 
 namespace zorvo::test {
 
@@ -22,26 +25,20 @@ public:
     ToolProcess(const ToolProcess&) = delete;
     ToolProcess& operator=(const ToolProcess&) = delete;
 
-    bool started() const { return pid_ > 0; }
-    // Reads output until a line holding `text` arrives; false on timeout or end of output.
+    bool started() const { return child_.started(); }
+
+    // Reads output until a line holding `text` arrives; false on timeout or when the tool has ended.
     bool waitForLine(const std::string& text, double timeoutSeconds = 20);
     // The exit status once the child has exited (reading its output meanwhile); absent on timeout
     // or when it died of a signal.
-    std::optional<int> waitForExit(double timeoutSeconds = 20);
-    const std::vector<std::string>& lines() const { return lines_; }
-    // Every line read so far, for failure messages.
-    std::string output() const;
+    std::optional<int> waitForExit(double timeoutSeconds = 20) { return child_.waitForExit(timeoutSeconds); }
+    // The complete lines printed so far.
+    std::vector<std::string> lines();
+    // Everything printed so far, for failure messages.
+    std::string output() { return child_.output(); }
 
 private:
-    // Reads what arrives within `seconds`; false at end of output.
-    bool readSome(double seconds);
-    bool readAvailable();
-
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::string pending_;
-    std::vector<std::string> lines_;
-    std::optional<int> status_;
+    mac::test::ChildProcess child_;
 };
 
 // A D-Bus session bus of one test's own, so that the tool's fixed notice names posted by one test
@@ -58,7 +55,7 @@ public:
 
 private:
     std::string address_;
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;  // the daemon, which forks away from its launcher
 };
 
 // The running instances of the tool whose machine root is `root` (from their environment).
