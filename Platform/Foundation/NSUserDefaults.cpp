@@ -48,17 +48,7 @@ bool canNameDomainFile(const std::string& name) {
 
 // Host path of the property-list file holding a domain.
 std::string domainFile(const std::string& domain) {
-    auto& machine = sim::Machine::shared();
-    std::string home = machine.homeDirectory();
-    if (!home.empty() && home.back() == '/') home.pop_back();
-    std::string path;
-    if (domain == NSGlobalDomain || domain == kGlobalFileDomain)
-        path = home + "/Library/Preferences/.GlobalPreferences.plist";
-    else if (isAppGroupIdentifier(domain))
-        path = home + "/Library/Group Containers/" + domain + "/Library/Preferences/" + domain + ".plist";
-    else
-        path = home + "/Library/Preferences/" + domain + ".plist";
-    return machine.hostPath(path);
+    return sim::Machine::shared().hostPath(NSUserDefaults::domainFilePath(domain));
 }
 
 // What identifies one version of a file: a write by anyone (atomic rename or in place) changes it.
@@ -315,6 +305,14 @@ void NSUserDefaults::setURL(const std::optional<URL>& url, const std::string& ke
     } else if (auto archive = archiveURL(*url)) {
         setObject(*archive, key);
     }
+}
+
+std::string NSUserDefaults::domainFilePath(const std::string& domain) {
+    std::string home = sim::Machine::shared().homeDirectory();
+    if (!home.empty() && home.back() == '/') home.pop_back();
+    if (domain == NSGlobalDomain || domain == kGlobalFileDomain) return home + "/Library/Preferences/.GlobalPreferences.plist";
+    if (isAppGroupIdentifier(domain)) return home + "/Library/Group Containers/" + domain + "/Library/Preferences/" + domain + ".plist";
+    return home + "/Library/Preferences/" + domain + ".plist";
 }
 
 bool NSUserDefaults::synchronize() { return Domains::shared().save(domainFile(domain_)); }

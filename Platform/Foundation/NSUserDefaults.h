@@ -57,6 +57,9 @@ public:
     void setBool(bool value, const std::string& key);
     void setURL(const std::optional<URL>& url, const std::string& key);
 
+    // The Mac path of the property-list file that holds a domain, by the rules above.
+    static std::string domainFilePath(const std::string& domain);
+
     // False while a write of this domain has not reached the disk.
     bool synchronize();
 

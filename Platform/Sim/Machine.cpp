@@ -8,6 +8,7 @@
 
 #include "AppKit/NSWorkspaceNotifications.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSUserDefaults.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/RunLoop.h"
 
@@ -191,7 +192,7 @@ bool Machine::darkMode() const {
 void Machine::setDarkMode(bool dark) {
     std::lock_guard lock(mutex_);
     dark_ = dark;
-    std::string file = hostPath(homeDirectory() + "/Library/Preferences/.GlobalPreferences.plist");
+    std::string file = hostPath(NSUserDefaults::domainFilePath(NSGlobalDomain));
     Value domain = PropertyList::readFile(file).value_or(Value(Dictionary{}));
     if (!domain.isDictionary()) domain = Dictionary{};
     if (dark)

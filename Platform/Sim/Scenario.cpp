@@ -8,6 +8,7 @@
 
 #include "Dispatch/Clock.h"
 #include "Foundation/NSDistributedNotificationCenter.h"
+#include "Foundation/NSUserDefaults.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/RunLoop.h"
 
@@ -429,10 +430,9 @@ void Scenario::apply(Machine& machine) const {
     if (darkMode_) machine.setDarkMode(*darkMode_);
     if (!screens_.empty()) machine.setScreens(screens_);
 
-    for (const auto& [domain, contents] : preferences_)
-        seedDomain(machine.homeDirectory() + "/Library/Preferences/" + domain + ".plist", contents);
-    for (const auto& [group, contents] : appGroups_)
-        seedDomain(machine.homeDirectory() + "/Library/Group Containers/" + group + "/Library/Preferences/" + group + ".plist", contents);
+    // Where the user defaults read them: app-group suites live in their group's container.
+    for (const Dictionary* domains : {&preferences_, &appGroups_})
+        for (const auto& [domain, contents] : *domains) seedDomain(NSUserDefaults::domainFilePath(domain), contents);
 
     for (const auto& app : applications_) {
         if (app.installed) {

@@ -78,8 +78,8 @@ private:
     std::vector<Screen> screens_;
     std::vector<ScenarioApplication> applications_;
     std::optional<std::string> frontmost_;
-    Dictionary preferences_;  // domain -> contents of ~/Library/Preferences/<domain>.plist
-    Dictionary appGroups_;    // group -> contents of the group container's suite
+    Dictionary preferences_;  // domain -> contents of its user-defaults file
+    Dictionary appGroups_;    // group -> contents of the group's suite
     std::vector<ScenarioEvent> timeline_;
 };
 
