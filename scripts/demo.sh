@@ -10,9 +10,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh build
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/zorvo-demo-XXXXXX")
-{ read -r bus_address; read -r bus_pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile)
+source scripts/private-bus.sh
 trap 'kill "$bus_pid" 2>/dev/null || true; rm -rf "$root"' EXIT
-export DBUS_SESSION_BUS_ADDRESS="$bus_address"
 
 echo "== ZorvoTool on the built-in scenario (machine root $root)"
 status=0

@@ -10,9 +10,8 @@ werror=()
 scripts/setup.sh build "${werror[@]}"
 scripts/setup.sh build-sanitize -DZORVO_SANITIZE=ON -DZORVO_BENCH=OFF "${werror[@]}"
 
-{ read -r bus_address; read -r bus_pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile)
+source scripts/private-bus.sh
 trap 'kill "$bus_pid" 2>/dev/null || true' EXIT
-export DBUS_SESSION_BUS_ADDRESS="$bus_address"
 
 jobs=$(nproc)
 echo "== tests"
