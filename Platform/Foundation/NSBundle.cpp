@@ -134,6 +134,9 @@ std::optional<std::string> NSBundle::pathForResource(const std::string& name, co
 }
 
 std::vector<std::string> NSBundle::localizations() const {
+    // A bundle's folders do not change while it is in use: list them once.
+    std::lock_guard lock(mutex_);
+    if (localizations_) return *localizations_;
     std::vector<std::string> found;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(sim::Machine::shared().hostPath(resourcePath()), ec)) {
@@ -141,6 +144,7 @@ std::vector<std::string> NSBundle::localizations() const {
         if (p.extension() == ".lproj" && p.stem() != "Base") found.push_back(p.stem().string());
     }
     std::sort(found.begin(), found.end());
+    localizations_ = found;
     return found;
 }
 

@@ -61,6 +61,7 @@ private:
     mutable bool infoLoaded_ = false;
     mutable std::optional<Dictionary> info_;
     mutable std::map<std::string, std::optional<Dictionary>> tables_;
+    mutable std::optional<std::vector<std::string>> localizations_;
 };
 
 }  // namespace mac
