@@ -117,11 +117,6 @@ bool RunLoop::modeMatches(const std::set<RunLoopMode>& modes, const RunLoopMode&
            (mode == RunLoopDefaultMode || mode == EventTrackingRunLoopMode || mode == ModalPanelRunLoopMode);
 }
 
-RunLoopMode RunLoop::currentMode() const {
-    std::lock_guard lock(mutex_);
-    return modeStack_.empty() ? RunLoopMode() : modeStack_.back();
-}
-
 bool RunLoop::pass(const RunLoopMode& mode) {
     bool worked = false;
     double now = Clock::monotonic();
@@ -218,7 +213,6 @@ void RunLoop::wait(const RunLoopMode& mode, double seconds) {
 bool RunLoop::runMode(const RunLoopMode& mode, double deadline) {
     {
         std::lock_guard lock(mutex_);
-        modeStack_.push_back(mode);
         ++depth_;
         stopRequested_ = false;
     }
@@ -250,7 +244,6 @@ bool RunLoop::runMode(const RunLoopMode& mode, double deadline) {
         }
     }
     std::lock_guard lock(mutex_);
-    modeStack_.pop_back();
     --depth_;
     return !stopped;
 }
@@ -277,13 +270,11 @@ void RunLoop::runFor(double seconds, const RunLoopMode& mode) {
     Clock::advanceTo(end);
 }
 
-bool RunLoop::runUntil(const std::function<bool()>& condition, double realTimeoutSeconds, double virtualLimit) {
+bool RunLoop::runUntil(const std::function<bool()>& condition, double realTimeoutSeconds) {
     auto realEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(realTimeoutSeconds);
-    double virtualEnd = Clock::monotonic() + virtualLimit;
     const RunLoopMode mode = RunLoopDefaultMode;
     {
         std::lock_guard lock(mutex_);
-        modeStack_.push_back(mode);
         ++depth_;
     }
     bool satisfied = false;
@@ -299,16 +290,11 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double realTimeou
         }
         if (std::chrono::steady_clock::now() >= realEnd) break;
         double next = nextDeadline(mode);
-        if (Clock::isVirtual() && outsideWork_ == 0 && next <= virtualEnd) {
-            Clock::advanceTo(next);
-            continue;
-        }
         double realLeft = std::chrono::duration<double>(realEnd - std::chrono::steady_clock::now()).count();
         double waitFor = Clock::isVirtual() ? std::min(0.01, realLeft) : std::min({next - Clock::monotonic(), 0.01, realLeft});
         wait(mode, std::max(0.0, waitFor));
     }
     std::lock_guard lock(mutex_);
-    modeStack_.pop_back();
     --depth_;
     stopRequested_ = false;
     return satisfied;

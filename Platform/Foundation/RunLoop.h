@@ -66,14 +66,12 @@ public:
     void run();
     void stop();
     bool isRunning() const { return depth_ > 0; }
-    RunLoopMode currentMode() const;
 
     // For tests and the scenario driver.
     void runFor(double seconds, const RunLoopMode& mode = RunLoopDefaultMode);
     // Passes until `condition` holds, waiting in real time (bounded) for work from other threads or
-    // processes. Virtual time moves only when nothing is in flight elsewhere and a deadline is due
-    // before `virtualLimit` seconds from now.
-    bool runUntil(const std::function<bool()>& condition, double realTimeoutSeconds = 10, double virtualLimit = 0);
+    // processes. Virtual time stands still meanwhile.
+    bool runUntil(const std::function<bool()>& condition, double realTimeoutSeconds = 10);
     // Drops every timer, source and queued block (a fresh machine for the next test).
     void reset();
 
@@ -110,7 +108,6 @@ private:
     std::uint64_t nextId_ = 1;
     std::vector<TimerEntry> timers_;
     std::vector<SourceEntry> sources_;
-    std::vector<RunLoopMode> modeStack_;
     int depth_ = 0;
     bool stopRequested_ = false;
     int wakeFd_ = -1;

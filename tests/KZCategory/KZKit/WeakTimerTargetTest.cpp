@@ -1,6 +1,5 @@
 #include "KZKit/WeakTimerTarget.h"
 
-#include "AppKit/NSWorkspaceNotifications.h"
 #include "Dispatch/Clock.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/RunLoop.h"
@@ -25,7 +24,6 @@ protected:
         RunLoop::main().addTimer(timer, RunLoopDefaultMode);
         return timer;
     }
-    void wake() { NSNotificationCenter::workspaceCenter()->post(NSWorkspaceDidWakeNotification); }
 
     double start_ = 0;
     std::vector<double> firings;
@@ -72,7 +70,7 @@ TEST_F(WeakTimerTargetTest, AWakePushesTheNextFiringToTwoSecondsPlusTheInterval)
     auto owner = NSObject::make();
     auto timer = scheduled(5.0, owner);
     runFor(1.0);
-    wake();
+    machine().systemDidWake();
     runFor(13.5);
     ASSERT_EQ(firings.size(), 2u);
     EXPECT_NEAR(firings[0], 1.0 + 2.0 + 5.0, 1e-6);
@@ -94,6 +92,6 @@ TEST_F(WeakTimerTargetTest, DestroyingTheTargetObjectRemovesItsWakeRegistration)
         EXPECT_EQ(center->registrationCount(token.get()), 0u);
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "timer deinit\n");
-    wake();
+    machine().systemDidWake();
     runFor(3);  // nothing left to re-arm, and nothing breaks
 }
