@@ -108,8 +108,4 @@ bool NSRegularExpression::matchesEntireString(const std::string& text) const {
     return U_SUCCESS(status) && matched;
 }
 
-std::vector<NSTextCheckingResult> NSRegularExpression::matchesInString(const std::string& text, std::uint64_t options) const {
-    return matchesInString(text, options, NSMakeRange(0, NSNotFound));
-}
-
 }  // namespace mac

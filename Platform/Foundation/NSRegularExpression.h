@@ -60,7 +60,6 @@ public:
 
     // Every match inside `range` (clamped to the text), left to right, without overlap.
     std::vector<NSTextCheckingResult> matchesInString(const std::string& text, std::uint64_t options, NSRange range) const;
-    std::vector<NSTextCheckingResult> matchesInString(const std::string& text, std::uint64_t options = 0) const;
 
     ~NSRegularExpression() override;
 

@@ -7,6 +7,8 @@ using namespace mac;
 
 namespace {
 
+const NSRange kWhole = NSMakeRange(0, NSNotFound);
+
 std::vector<NSRange> allRanges(const std::vector<NSTextCheckingResult>& matches) {
     std::vector<NSRange> out;
     for (const auto& match : matches)
@@ -17,7 +19,7 @@ std::vector<NSRange> allRanges(const std::vector<NSTextCheckingResult>& matches)
 std::vector<NSRange> find(const std::string& pattern, const std::string& text, std::uint64_t options = 0) {
     auto expression = NSRegularExpression::make(pattern, options);
     EXPECT_TRUE(expression) << pattern;
-    return expression ? allRanges(expression->matchesInString(text)) : std::vector<NSRange>{};
+    return expression ? allRanges(expression->matchesInString(text, 0, kWhole)) : std::vector<NSRange>{};
 }
 
 const NSRange kAbsent = NSMakeRange(NSNotFound, 0);
@@ -63,8 +65,8 @@ TEST(NSRegularExpression, OptionBitsReachTheEngine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
-        EXPECT_EQ(NSRegularExpression::make(c.pattern, c.options)->matchesInString(c.text).size(), c.withOption);
-        EXPECT_EQ(NSRegularExpression::make(c.pattern)->matchesInString(c.text).size(), c.without);
+        EXPECT_EQ(NSRegularExpression::make(c.pattern, c.options)->matchesInString(c.text, 0, kWhole).size(), c.withOption);
+        EXPECT_EQ(NSRegularExpression::make(c.pattern)->matchesInString(c.text, 0, kWhole).size(), c.without);
     }
 }
 
@@ -103,7 +105,7 @@ TEST(NSRegularExpression, AnEscapedPatternMatchesItsTextLiterally) {
     EXPECT_EQ(NSRegularExpression::escapedPatternForString("a.b"), "a\\.b");
     auto expression = NSRegularExpression::make(escaped);
     ASSERT_TRUE(expression) << escaped;
-    EXPECT_EQ(allRanges(expression->matchesInString("x" + text + text)),
+    EXPECT_EQ(allRanges(expression->matchesInString("x" + text + text, 0, kWhole)),
               (std::vector<NSRange>{{1, text.size()}, {1 + text.size(), text.size()}}));
-    EXPECT_TRUE(expression->matchesInString("a-b*c").empty());
+    EXPECT_TRUE(expression->matchesInString("a-b*c", 0, kWhole).empty());
 }
