@@ -1,7 +1,9 @@
 #include "KZKit/String+KZ.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "AppKit/NSStringDrawing.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSRegularExpression.h"
 #include "Foundation/UnicodeText.h"
@@ -11,6 +13,14 @@ namespace kz {
 std::string local(const std::string& key) { return mac::NSBundle::main()->localizedStringForKey(key, "", ""); }
 
 std::string local(const std::string& key, const std::string&) { return local(key); }
+
+mac::CGSize sizeWith(const std::string& text, mac::CGFloat maxWidth, const mac::NSFontRef& font) {
+    mac::NSStringAttributes attributes;
+    attributes.font = font;
+    return mac::boundingRectWithSize(text, {maxWidth, std::numeric_limits<mac::CGFloat>::max()},
+                                     mac::NSStringDrawingUsesLineFragmentOrigin, attributes)
+        .size;
+}
 
 std::string trimmingPrefixCharacters(const std::string& text, const mac::NSCharacterSet& set) {
     return text.substr(set.leadingMembersEnd(text));

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "AppKit/NSFont.h"
+#include "CoreGraphics/CGGeometry.h"
 #include "Foundation/NSCharacterSet.h"
 #include "Foundation/NSRange.h"
 
@@ -16,6 +18,10 @@ namespace kz {
 // has it. The comment changes nothing.
 std::string local(const std::string& key);
 std::string local(const std::string& key, const std::string& comment);
+
+// The size the text takes in the font, wrapped at `maxWidth` (lines stacked, no height limit):
+// the platform's bounding rectangle, fractions kept.
+mac::CGSize sizeWith(const std::string& text, mac::CGFloat maxWidth, const mac::NSFontRef& font);
 
 // Without the set's scalars at the start: from the first scalar that is not in the set.
 std::string trimmingPrefixCharacters(const std::string& text, const mac::NSCharacterSet& set);

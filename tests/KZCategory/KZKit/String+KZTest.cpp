@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "AppKit/NSStringDrawing.h"
 #include "Foundation/PropertyList.h"
 #include "Foundation/NSRegularExpression.h"
 #include "Testing/MachineTest.h"
@@ -9,6 +12,7 @@
 using kz::local;
 using kz::match;
 using kz::rangesOf;
+using kz::sizeWith;
 using kz::substring;
 using kz::substringTo;
 using kz::trimmingPrefixCharacters;
@@ -29,6 +33,25 @@ TEST_F(StringLocalTest, TextsOfTheMainBundlesDefaultTableAndTheKeyWhenMissing) {
     EXPECT_EQ(local("Quit", "the menu item"), "退出");
     EXPECT_EQ(local("Not translated"), "Not translated");
     EXPECT_EQ(local("Not translated", "a comment"), "Not translated");
+}
+
+TEST(StringSize, TheBoundingRectangleOfTheTextWrappedAtTheWidth) {
+    auto font = mac::NSFont::systemFontOfSize(13);
+    const std::string text = "a text long enough to wrap over several lines";
+    mac::NSStringAttributes attributes;
+    attributes.font = font;
+    mac::CGSize line = mac::sizeWithAttributes(text, attributes);
+    mac::CGSize unlimited = sizeWith(text, std::numeric_limits<mac::CGFloat>::max(), font);
+    EXPECT_EQ(unlimited.width, line.width);
+    EXPECT_EQ(unlimited.height, line.height);
+    mac::CGSize wrapped = sizeWith(text, 80, font);
+    EXPECT_LE(wrapped.width, 80);
+    EXPECT_GT(wrapped.height, line.height * 2);  // no height limit: every line counts
+    mac::CGRect platform = mac::boundingRectWithSize(text, {80, 1e9}, mac::NSStringDrawingUsesLineFragmentOrigin, attributes);
+    EXPECT_EQ(wrapped.width, platform.size.width);
+    EXPECT_EQ(wrapped.height, platform.size.height);
+    EXPECT_GT(sizeWith(text, 80, mac::NSFont::systemFontOfSize(26)).height, wrapped.height);
+    EXPECT_EQ(sizeWith("", 80, font).width, 0);
 }
 
 TEST(StringTrimming, EachEndByScalarsOfTheSet) {
