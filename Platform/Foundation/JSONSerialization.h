@@ -12,6 +12,9 @@ namespace mac {
 // signed, unsigned, floating).
 class JSONSerialization {
 public:
+    // Larger documents are not read.
+    static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
+
     // As Foundation's reader with no options: only a list or a dictionary at the top counts.
     // Containers nested deeper than `maxDepth` read as empty, so hostile nesting cannot exhaust the
     // stack. Nothing when the bytes are not such a document.
