@@ -5,13 +5,19 @@
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/Process.h"
+#include "Foundation/ProcessInfo.h"
 
 namespace kz {
 
-bool StartNewInstance() {
+bool StartNewInstance(const std::map<std::string, std::string>& environment) {
     auto relaunch = mac::Process::make();
     relaunch->setLaunchPath("/usr/bin/open");
     relaunch->setArguments({"-n", mac::NSBundle::main()->bundlePath()});
+    if (!environment.empty()) {
+        auto inherited = mac::ProcessInfo::processInfo().environment();
+        for (const auto& [name, value] : environment) inherited[name] = value;
+        relaunch->setEnvironment(inherited);
+    }
     std::string error;
     if (relaunch->run(&error)) return true;
     std::printf("重启app失败:%s\n", error.c_str());
