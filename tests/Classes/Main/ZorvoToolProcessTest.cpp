@@ -209,7 +209,7 @@ TEST_F(ZorvoToolProcessTest, ASettingsDictionaryOfAnyShapeNeverStopsTheTool) {
 TEST_F(ZorvoToolProcessTest, AMissingADamagedAndAnUnreadableSettingsFileSayDifferentThings) {
     const std::string suite = "/Users/tester/Library/Group Containers/" + std::string(kZorvoGroupName) + "/Library/Preferences/" +
                               kZorvoGroupName + ".plist";
-    std::string deep = "<plist version=\"1.0\"><dict><key>config</key>";
+    std::string deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>config</key>";
     for (int i = 0; i < 200000; ++i) deep += "<array>";
     for (int i = 0; i < 200000; ++i) deep += "</array>";
     deep += "</dict></plist>";

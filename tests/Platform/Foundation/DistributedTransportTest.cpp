@@ -57,7 +57,7 @@ TEST_F(DistributedTransportTest, AUserInfoOfAnyDepthFromAnotherProcessNeverStops
     std::string file = rootFolder() + "/deep.plist";
     {
         std::ofstream out(file);
-        out << "<plist version=\"1.0\"><dict><key>k</key>";
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>k</key>";
         for (int i = 0; i < 200000; ++i) out << "<array>";
         for (int i = 0; i < 200000; ++i) out << "</array>";
         out << "</dict></plist>";
