@@ -1,7 +1,6 @@
 #include "KZKit/KZRelaunch.h"
 
 #include <cstdio>
-#include <string>
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/Process.h"
@@ -9,7 +8,7 @@
 
 namespace kz {
 
-bool StartNewInstance(const std::map<std::string, std::string>& environment) {
+bool LaunchNewInstance(std::string* error, const std::map<std::string, std::string>& environment) {
     auto relaunch = mac::Process::make();
     relaunch->setLaunchPath("/usr/bin/open");
     relaunch->setArguments({"-n", mac::NSBundle::main()->bundlePath()});
@@ -18,8 +17,12 @@ bool StartNewInstance(const std::map<std::string, std::string>& environment) {
         for (const auto& [name, value] : environment) inherited[name] = value;
         relaunch->setEnvironment(inherited);
     }
+    return relaunch->run(error);
+}
+
+bool StartNewInstance(const std::map<std::string, std::string>& environment) {
     std::string error;
-    if (relaunch->run(&error)) return true;
+    if (LaunchNewInstance(&error, environment)) return true;
     std::printf("重启app失败:%s\n", error.c_str());
     std::fflush(stdout);
     return false;

@@ -1,12 +1,20 @@
 #include "Foundation/JSONSerialization.h"
 
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace mac {
 
 namespace {
 using Json = nlohmann::ordered_json;
+
+// "[json.exception.parse_error.101] parse error at line 2, column 3: ..." without the tag.
+std::string withoutTag(const std::exception& e) {
+    std::string what = e.what();
+    auto tagEnd = what.find("] ");
+    return tagEnd == std::string::npos ? what : what.substr(tagEnd + 2);
+}
 
 // Builds values straight from the parser's events, with a stack of its own rather than recursion:
 // a document nested a million deep costs neither stack nor a second tree. A container at depth d
@@ -20,7 +28,12 @@ public:
     bool null() override { return add(Value()); }
     bool boolean(bool v) override { return add(v); }
     bool number_integer(number_integer_t v) override { return add(static_cast<std::int64_t>(v)); }
-    bool number_unsigned(number_unsigned_t v) override { return add(static_cast<std::uint64_t>(v)); }
+    // The reader calls every non-negative integer unsigned; only those beyond the signed range stay
+    // so, as Foundation's numbers have it.
+    bool number_unsigned(number_unsigned_t v) override {
+        if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return add(static_cast<std::int64_t>(v));
+        return add(static_cast<std::uint64_t>(v));
+    }
     bool number_float(number_float_t v, const string_t&) override { return add(static_cast<double>(v)); }
     bool string(string_t& v) override { return add(std::move(v)); }
     bool binary(binary_t&) override { return true; }  // JSON text has no binary values
@@ -32,7 +45,11 @@ public:
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override { return open(Array()); }
     bool end_array() override { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        error_ = withoutTag(e);
+        return false;
+    }
+    const std::string& error() const { return error_; }
 
 private:
     struct Open {
@@ -74,6 +91,7 @@ private:
     std::vector<Open> open_;
     std::size_t skipping_ = 0;  // containers entered below the depth limit
     std::optional<Value> result_;
+    std::string error_;
 };
 
 std::optional<Json> jsonFromValue(const Value& value, std::size_t depth) {
@@ -111,17 +129,18 @@ std::optional<Json> jsonFromValue(const Value& value, std::size_t depth) {
 }
 }  // namespace
 
-std::optional<Value> JSONSerialization::jsonObject(const Data& data, std::size_t maxDepth) {
-    if (data.size() > kMaxBytes) return std::nullopt;
+Result<Value> JSONSerialization::jsonObject(const Data& data, std::size_t maxDepth) {
+    if (data.size() > kMaxBytes) return Result<Value>::failure("larger than " + std::to_string(kMaxBytes >> 20) + " MiB");
     ValueBuilder builder(maxDepth);
     try {
-        if (!Json::sax_parse(data.begin(), data.end(), &builder)) return std::nullopt;
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
+        if (!Json::sax_parse(data.begin(), data.end(), &builder)) return Result<Value>::failure(builder.error());
+    } catch (const Json::exception& e) {
+        return Result<Value>::failure(withoutTag(e));
     }
     auto value = builder.result();
-    if (!value || (!value->isArray() && !value->isDictionary())) return std::nullopt;
-    return value;
+    if (!value || (!value->isArray() && !value->isDictionary()))
+        return Result<Value>::failure("the top level is neither a list nor a dictionary");
+    return std::move(*value);
 }
 
 std::optional<std::string> JSONSerialization::data(const Value& object) {

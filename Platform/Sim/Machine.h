@@ -12,6 +12,7 @@
 
 #include "Sim/Geometry.h"
 #include "Sim/InputEvent.h"
+#include "Sim/Network.h"
 #include "Sim/Process.h"
 
 namespace mac::sim {
@@ -170,6 +171,9 @@ public:
     void flagsChanged(std::uint64_t modifierFlags);
     std::uint64_t currentModifierFlags() const;
 
+    // Routes, trusted certificates and the request log (locked on its own).
+    Network& network() { return network_; }
+
 private:
     Process* processLocked(std::int32_t pid);
     void indexProcessesLocked();
@@ -204,6 +208,7 @@ private:
     InputRouter router_;
     std::uint64_t modifierFlags_ = 0;
     std::vector<std::function<void()>> resetHandlers_;
+    Network network_;
 };
 
 }  // namespace mac::sim
