@@ -7,15 +7,17 @@
 #   zorvo_module(CryptoKit Foundation)
 #
 # The graph, bottom first; each module names the modules it includes directly, and sees theirs too:
-#   Sim                  the simulated machine: plain data with its own locking; links no framework
+#   Sim                  the simulated machine: plain data with its own locking (the window server's
+#                        pictures and the compositor over cairo included); links no framework
 #   Dispatch             the clock, the main run loop and the queues
 #   ObjC                 the object runtime, its values, the shared instances  -> Dispatch Sim
-#   CoreGraphics         geometry and the coordinate rule                      -> Sim
+#   CoreGraphics         geometry, the coordinate rule, drawing over cairo     -> Sim
 #   Foundation                                                                 -> ObjC Dispatch Sim
 #   OSLog                                                                      -> ObjC Sim
 #   Carbon, SystemConfiguration                                                -> Sim
 #   CoreFoundation                                                             -> Foundation
-#   AppKit                                                                     -> Foundation CoreGraphics
+#   QuartzCore           layers, composited from their properties             -> ObjC CoreGraphics
+#   AppKit               views, windows, text through pango  -> Foundation CoreGraphics QuartzCore Carbon
 #   CryptoKit            hashes and AES-GCM over OpenSSL                       -> ObjC
 #   CommonCrypto         CCCrypt over OpenSSL
 #   Security             code signatures as the machine keeps them             -> Foundation
@@ -23,6 +25,8 @@
 #   StoreKit             the review request                                    -> Foundation
 #   OSAKit               the AppleScript stand-in                              -> Foundation
 #   Scenario             scenario files: a machine described, and its timeline -> Foundation
+#   CoreServices         Launch Services' type functions (before macOS 11)     -> Foundation
+#   UniformTypeIdentifiers  uniform types as values (macOS 11 and later)       -> Foundation
 #   Testing              the test fixture                                      -> Scenario AppKit
 # The kit and the tool link the interface target Platform: every module but Testing. They include
 # the frameworks only, never the machine or an outside library directly: the Layers test checks.

@@ -2,8 +2,8 @@
 # Installs what the build needs from Debian's packages (only what is missing), then configures and
 # builds into the folder given as $1 (default: build). Extra arguments go to cmake. $ZORVO_TARGETS
 # (space-separated) builds only those targets; $ZORVO_EXTRA_PACKAGES (space-separated) are installed
-# too (the fuzz script's compiler). Output is one line per stage; a failing stage shows
-# the end of its log (kept in <build folder>/setup.log).
+# too (the fuzz script's compiler); $ZORVO_JOBS caps the parallel jobs (default: every core). Output
+# is one line per stage; a failing stage shows the end of its log (kept in <build folder>/setup.log).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,4 +47,4 @@ generator=()
 stage "configure $build_dir" cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 target_args=()
 for t in ${ZORVO_TARGETS:-}; do target_args+=(--target "$t"); done
-stage "build $build_dir${ZORVO_TARGETS:+ ($ZORVO_TARGETS)}" cmake --build "$build_dir" -j"$(nproc)" "${target_args[@]}"
+stage "build $build_dir${ZORVO_TARGETS:+ ($ZORVO_TARGETS)}" cmake --build "$build_dir" -j"${ZORVO_JOBS:-$(nproc)}" "${target_args[@]}"

@@ -25,6 +25,7 @@ void NSEventRouter::reset() {
     monitors.swap(monitors_);
     interceptors_.clear();
     sink_ = nullptr;
+    pointerObserver_ = nullptr;
 }
 
 int NSEventRouter::addInterceptor(Stage stage, Interceptor interceptor) {
@@ -47,6 +48,11 @@ void NSEventRouter::removeInterceptor(int token) {
 void NSEventRouter::setApplicationSink(std::function<void(const NSEventRef&)> sink) {
     std::lock_guard lock(mutex_);
     sink_ = std::move(sink);
+}
+
+void NSEventRouter::setPointerObserver(std::function<void(const sim::InputEvent&)> observer) {
+    std::lock_guard lock(mutex_);
+    pointerObserver_ = std::move(observer);
 }
 
 ObjectRef NSEventRouter::addLocalMonitor(std::uint64_t mask, LocalEventHandler handler) {
@@ -82,12 +88,15 @@ void NSEventRouter::route(const sim::InputEvent& input) {
     std::vector<Interceptor> interceptors;
     std::vector<Monitor> monitors;
     std::function<void(const NSEventRef&)> sink;
+    std::function<void(const sim::InputEvent&)> pointerObserver;
     {
         std::lock_guard lock(mutex_);
         for (const auto& [stage, entry] : interceptors_) interceptors.push_back(entry.second);
         monitors = monitors_;
         sink = sink_;
+        pointerObserver = pointerObserver_;
     }
+    if (input.isMouse() && pointerObserver) pointerObserver(input);
     for (const auto& interceptor : interceptors)
         if (interceptor(input)) return;
 

@@ -22,8 +22,12 @@ public:
     using Interceptor = std::function<bool(const sim::InputEvent&)>;
     int addInterceptor(Stage stage, Interceptor interceptor);
     void removeInterceptor(int token);
-    // Where events for this application go after its local monitors (the key window).
+    // Where events for this application go after its local monitors: the application object,
+    // which sets it when it is made (after a machine reset too).
     void setApplicationSink(std::function<void(const NSEventRef&)> sink);
+    // Hears every pointer event of the machine, whichever application it goes to (tracking areas
+    // follow the pointer over inactive applications too).
+    void setPointerObserver(std::function<void(const sim::InputEvent&)> observer);
 
     ObjectRef addLocalMonitor(std::uint64_t mask, LocalEventHandler handler);
     ObjectRef addGlobalMonitor(std::uint64_t mask, GlobalEventHandler handler);
@@ -47,6 +51,7 @@ private:
     int nextInterceptor_ = 1;
     std::vector<Monitor> monitors_;
     std::function<void(const NSEventRef&)> sink_;
+    std::function<void(const sim::InputEvent&)> pointerObserver_;
 };
 
 }  // namespace mac

@@ -1,8 +1,11 @@
 #include "ObjC/URL.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <memory>
+
+#include "Sim/Machine.h"
 
 namespace mac {
 
@@ -12,9 +15,10 @@ struct UrlHandle {
     ~UrlHandle() { curl_url_cleanup(h); }
 };
 
+// The path stays as written, dot segments included, as Foundation keeps it.
 std::optional<std::string> part(const std::string& text, CURLUPart which, unsigned flags = 0) {
     UrlHandle u;
-    if (!u.h || curl_url_set(u.h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) != CURLUE_OK)
+    if (!u.h || curl_url_set(u.h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE | CURLU_PATH_AS_IS) != CURLUE_OK)
         return std::nullopt;
     char* out = nullptr;
     if (curl_url_get(u.h, which, &out, flags) != CURLUE_OK) return std::nullopt;
@@ -74,6 +78,11 @@ std::optional<URL> URL::make(const std::string& text) {
 
 URL URL::fileURL(const std::string& path, bool isDirectory) {
     std::string p = path;
+    if (p.empty() || p.front() != '/') {
+        char folder[4096];
+        std::string base = getcwd(folder, sizeof folder) ? sim::Machine::shared().macPath(folder) : "/";
+        p = base + (base.back() == '/' ? "" : "/") + p;
+    }
     if (isDirectory && (p.empty() || p.back() != '/')) p += '/';
     return URL("file://" + percentEncodePath(p));
 }
@@ -96,6 +105,75 @@ std::string URL::lastPathComponent() const {
     if (p == "/") return p;
     auto slash = p.rfind('/');
     return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::vector<std::string> URL::pathComponents() const {
+    std::string p = path();
+    std::vector<std::string> out;
+    if (!p.empty() && p.front() == '/') out.push_back("/");
+    std::size_t start = 0;
+    while (start < p.size()) {
+        std::size_t slash = p.find('/', start);
+        if (slash == std::string::npos) slash = p.size();
+        if (slash > start) out.push_back(p.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return out;
+}
+
+bool URL::hasDirectoryPath() const {
+    std::string raw = rawPath();
+    return !raw.empty() && raw.back() == '/';
+}
+
+std::string URL::rawPath() const {
+    if (text_.find(':') == std::string::npos) return text_;
+    return part(text_, CURLUPART_PATH).value_or("");
+}
+
+URL URL::withRawPath(const std::string& rawPath) const {
+    if (text_.find(':') == std::string::npos) return URL(rawPath);
+    UrlHandle u;
+    char* out = nullptr;
+    if (!u.h ||
+        curl_url_set(u.h, CURLUPART_URL, text_.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE | CURLU_PATH_AS_IS) != CURLUE_OK ||
+        curl_url_set(u.h, CURLUPART_PATH, rawPath.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK ||
+        curl_url_get(u.h, CURLUPART_URL, &out, 0) != CURLUE_OK)
+        return *this;
+    URL result{std::string(out)};
+    curl_free(out);
+    return result;
+}
+
+URL URL::deletingLastPathComponent() const {
+    std::string raw = rawPath();
+    if (!raw.empty() && raw.back() == '/') raw.pop_back();
+    auto slash = raw.rfind('/');
+    if (raw.empty() || raw == "/..") return withRawPath(raw + "/../");
+    return withRawPath(slash == std::string::npos ? "./" : raw.substr(0, slash + 1));
+}
+
+URL URL::standardized() const {
+    std::string raw = rawPath();
+    std::vector<std::string> kept;
+    std::size_t start = raw.empty() || raw.front() != '/' ? 0 : 1;
+    bool directory = false;
+    while (start <= raw.size()) {
+        std::size_t slash = raw.find('/', start);
+        std::string segment = raw.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        directory = segment == "." || segment == "..";
+        if (segment == "..") {
+            if (!kept.empty()) kept.pop_back();
+        } else if (segment != ".") {
+            kept.push_back(segment);
+        }
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    std::string out = !raw.empty() && raw.front() == '/' ? "/" : "";
+    for (std::size_t i = 0; i < kept.size(); ++i) out += (i ? "/" : "") + kept[i];
+    if (directory && !out.empty() && out.back() != '/') out += '/';
+    return withRawPath(out);
 }
 
 URL URL::appendingPathComponent(const std::string& component) const {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mac {
 
@@ -10,6 +11,7 @@ class URL {
 public:
     // Failable: an unparsable text gives nothing.
     static std::optional<URL> make(const std::string& text);
+    // A relative path is taken from the current working folder (its Mac path), as Foundation does.
     static URL fileURL(const std::string& path, bool isDirectory = false);
 
     const std::string& absoluteString() const { return text_; }
@@ -19,12 +21,24 @@ public:
     std::string path() const;  // percent-decoded
     std::optional<std::string> query() const;
     std::string lastPathComponent() const;
+    // The path's parts: "/" first for an absolute path, then its names (no trailing "/").
+    std::vector<std::string> pathComponents() const;
+    // Whether the path ends with a slash: the URL names a folder.
+    bool hasDirectoryPath() const;
     URL appendingPathComponent(const std::string& component) const;
+    // The folder holding the last component, as a folder URL: "file:///a/b" -> "file:///a/"; the root
+    // gives "file:///../", as in Foundation.
+    URL deletingLastPathComponent() const;
+    // Without "." and ".." segments (RFC 3986); links are not resolved.
+    URL standardized() const;
 
     bool operator==(const URL& o) const { return text_ == o.text_; }
 
 private:
     explicit URL(std::string text) : text_(std::move(text)) {}
+    // The path as written (percent-encoded), and this URL with another one.
+    std::string rawPath() const;
+    URL withRawPath(const std::string& rawPath) const;
     std::string text_;
 };
 

@@ -26,12 +26,13 @@ struct ScenarioApplication {
 
 // One step of a scenario's timeline, `at` seconds after the timeline is scheduled.
 struct ScenarioEvent {
-    enum class Type { keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification };
+    enum class Type { keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode };
     double at = 0;
     Type type = Type::keyDown;
     std::uint16_t keyCode = 0;
     std::uint64_t modifierFlags = 0;
     bool isARepeat = false;
+    bool dark = false;  // darkMode: the system's dark setting from now on
     std::string target;  // the bundle identifier to quit, or the name of the notification to post
 
     // A short readable line: "key down 48 flags 0x80000", "quit app cn.mirelon.Zorvo".
