@@ -38,8 +38,8 @@ TEST(JSONSerialization, ContainersDeeperThanAskedReadEmpty) {
 
 TEST(JSONSerialization, DocumentsLargerThanTheBoundAreNotRead) {
     std::string large = "[\"" + std::string(JSONSerialization::kMaxBytes, 'a') + "\"]";
-    EXPECT_FALSE(JSONSerialization::jsonObject(bytes(large)));
-    EXPECT_TRUE(JSONSerialization::jsonObject(bytes("[\"" + std::string(1000, 'a') + "\"]")));
+    EXPECT_FALSE(JSONSerialization::jsonObject(jsonBytes(large)));
+    EXPECT_TRUE(JSONSerialization::jsonObject(jsonBytes("[\"" + std::string(1000, 'a') + "\"]")));
 }
 
 TEST(JSONSerialization, WritesOneLineAndRefusesWhatJSONCannotHold) {
