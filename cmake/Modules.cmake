@@ -10,12 +10,12 @@
 #   Sim                  the simulated machine: plain data with its own locking; links no framework
 #   Dispatch             the clock, the main run loop and the queues
 #   ObjC                 the object runtime, its values, the shared instances  -> Dispatch Sim
-#   CoreGraphics         geometry and the coordinate rule                      -> Sim
+#   CoreGraphics         geometry and the coordinate rule, events and taps     -> Dispatch Sim
 #   Foundation                                                                 -> ObjC Dispatch Sim
 #   OSLog                                                                      -> ObjC Sim
-#   Carbon, SystemConfiguration                                                -> Sim
+#   Carbon, SystemConfiguration, ApplicationServices                           -> Sim
 #   CoreFoundation                                                             -> Foundation
-#   AppKit                                                                     -> Foundation CoreGraphics
+#   AppKit               the input router: hot keys, taps, then monitors      -> Foundation CoreGraphics Carbon
 #   Scenario             scenario files: a machine described, and its timeline -> Foundation
 #   Testing              the test fixture                                      -> Scenario AppKit
 # The kit and the tool link the interface target Platform: every module but Testing. They include

@@ -37,7 +37,9 @@ NSEventRef NSEvent::keyEvent(NSEventType type, std::uint16_t keyCode, std::uint6
     return make(input);
 }
 
-std::uint64_t NSEvent::currentModifierFlags() { return sim::Machine::shared().currentModifierFlags(); }
+std::uint64_t NSEvent::currentModifierFlags() {
+    return sim::Machine::shared().currentModifierFlags() & NSEventModifierFlagDeviceIndependentFlagsMask;
+}
 
 ObjectRef NSEvent::addLocalMonitorForEvents(std::uint64_t mask, LocalEventHandler handler) {
     return NSEventRouter::shared().addLocalMonitor(mask, std::move(handler));

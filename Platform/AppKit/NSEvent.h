@@ -58,7 +58,8 @@ public:
     double scrollingDeltaY() const { return input_.deltaY; }
     const sim::InputEvent& input() const { return input_; }
 
-    // The modifier keys held now, and the pointer's place in screen coordinates.
+    // The modifier keys held now, device-independent bits only (an event's own flags also carry the
+    // keyboard's device bits).
     static std::uint64_t currentModifierFlags();
 
     // Monitors: local ones see events sent to this application and may replace or swallow them;

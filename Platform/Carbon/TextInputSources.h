@@ -4,15 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "Carbon/MacTypes.h"
+
 namespace mac {
 
-using OSStatus = std::int32_t;
 using OptionBits = std::uint32_t;
 using UniChar = char16_t;
 using UniCharCount = unsigned long;
 
-inline constexpr OSStatus noErr = 0;
-inline constexpr OSStatus paramErr = -50;
 inline constexpr OSStatus kUCOutputBufferTooSmall = -25340;
 
 enum : std::uint16_t { kUCKeyActionDown = 0, kUCKeyActionUp = 1, kUCKeyActionAutoKey = 2, kUCKeyActionDisplay = 3 };

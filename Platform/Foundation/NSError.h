@@ -14,6 +14,15 @@ inline constexpr const char* NSCocoaErrorDomain = "NSCocoaErrorDomain";
 inline constexpr const char* NSOSStatusErrorDomain = "NSOSStatusErrorDomain";
 inline constexpr const char* NSLocalizedDescriptionKey = "NSLocalizedDescription";
 
+// Codes of NSCocoaErrorDomain.
+inline constexpr std::int64_t NSFileNoSuchFileError = 4;
+inline constexpr std::int64_t NSFileReadNoPermissionError = 257;
+inline constexpr std::int64_t NSFileReadCorruptFileError = 259;
+inline constexpr std::int64_t NSFileReadNoSuchFileError = 260;
+inline constexpr std::int64_t NSFileReadUnsupportedSchemeError = 262;
+inline constexpr std::int64_t NSFileWriteUnknownError = 512;
+inline constexpr std::int64_t NSFileWriteFileExistsError = 516;
+
 // An error as the frameworks report it: a domain, a code and optional details.
 class NSError : public NSObject {
     MAC_OBJECT(NSError)
@@ -27,7 +36,8 @@ public:
     const std::optional<Dictionary>& userInfo() const { return userInfo_; }
     // The description in the details, else Foundation's generic sentence naming domain and code.
     std::string localizedDescription() const;
-    std::string description() const override { return localizedDescription(); }
+    // As Foundation prints an error: Error Domain=NSCocoaErrorDomain Code=4 "The file doesn’t exist."
+    std::string description() const override;
 
 private:
     NSError(std::string domain, std::int64_t code, std::optional<Dictionary> userInfo)

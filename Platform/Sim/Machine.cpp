@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Sim/KeyboardFlags.h"
 
 namespace fs = std::filesystem;
 
@@ -407,10 +408,12 @@ void Machine::setInputRouter(InputRouter router) {
 
 void Machine::inject(const InputEvent& input) {
     InputEvent event = input;
+    event.modifierFlags = EventFlags(event.modifierFlags);
     {
         std::lock_guard lock(mutex_);
         if (!event.targetPid) event.targetPid = frontmost_;
-        if (event.type == InputEvent::Type::flagsChanged || event.type == InputEvent::Type::keyDown) modifierFlags_ = event.modifierFlags;
+        if (event.type == InputEvent::Type::flagsChanged || event.type == InputEvent::Type::keyDown)
+            modifierFlags_ = WithDeviceFlags(input.modifierFlags);
     }
     InputRouter router;
     {

@@ -160,10 +160,12 @@ public:
     // loop. The router is wiring, not state: a reset keeps it.
     using InputRouter = std::function<void(const InputEvent&)>;
     void setInputRouter(InputRouter router);
+    // Flags as given in AppKit's bits; the keyboard adds its device bits (Sim/KeyboardFlags.h).
     void inject(const InputEvent& event);
     void keyDown(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isARepeat = false);
     void keyUp(std::uint16_t keyCode, std::uint64_t modifierFlags);
     void flagsChanged(std::uint64_t modifierFlags);
+    // The modifier keys held, with the keyboard's device bits.
     std::uint64_t currentModifierFlags() const;
 
 private:

@@ -205,7 +205,7 @@ TEST_F(ScenarioTest, TimelineRunsAtItsTimesOnTheMainLoop) {
     EXPECT_EQ(routed[0]->type(), NSEventTypeKeyDown);
     EXPECT_TRUE(routed[0]->isARepeat());
     EXPECT_EQ(routed[1]->type(), NSEventTypeKeyUp);
-    EXPECT_EQ(machine().currentModifierFlags(), NSEventModifierFlagOption);
+    EXPECT_EQ(machine().currentModifierFlags() & NSEventModifierFlagDeviceIndependentFlagsMask, NSEventModifierFlagOption);
     EXPECT_TRUE(running("cn.mirelon.Zorvo"));
     runFor(1.3);
     EXPECT_EQ(heard.size(), 3u);  // not done before the last event
