@@ -20,7 +20,7 @@ constexpr const char* kGroupFile =
     "H2RVT9NB5W.group.cn.mirelon.Zorvo.plist";
 constexpr const char* kStandardFile = "/Users/tester/Library/Preferences/cn.mirelon.ZorvoTool.plist";
 
-class KZUserDefaultsTest : public test::MachineTest {
+class KZUserDefaultsTest : public mac::test::MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
