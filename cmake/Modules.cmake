@@ -16,6 +16,7 @@
 #   Carbon, SystemConfiguration, ApplicationServices                           -> Sim
 #   CoreFoundation                                                             -> Foundation
 #   AppKit               the input router: hot keys, taps, then monitors      -> Foundation CoreGraphics Carbon
+#   OSAKit               the AppleScript stand-in                              -> Foundation
 #   Scenario             scenario files: a machine described, and its timeline -> Foundation
 #   Testing              the test fixture                                      -> Scenario AppKit
 # The kit and the tool link the interface target Platform: every module but Testing. They include

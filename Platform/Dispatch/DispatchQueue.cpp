@@ -71,6 +71,45 @@ private:
 
 }  // namespace
 
+// The blocks of a serial queue wait here; one pool block at a time runs them in order.
+struct DispatchQueue::Serial : std::enable_shared_from_this<Serial> {
+    std::mutex mutex;
+    std::deque<std::function<void()>> blocks;
+    bool draining = false;
+
+    static thread_local const Serial* current;
+
+    void submit(std::function<void()> block) {
+        {
+            std::lock_guard lock(mutex);
+            blocks.push_back(std::move(block));
+            if (draining) return;
+            draining = true;
+        }
+        ThreadPool::shared().submit([self = shared_from_this()] { self->drain(); });
+    }
+
+    void drain() {
+        for (;;) {
+            std::function<void()> block;
+            {
+                std::lock_guard lock(mutex);
+                if (blocks.empty()) {
+                    draining = false;
+                    return;
+                }
+                block = std::move(blocks.front());
+                blocks.pop_front();
+            }
+            current = this;
+            block();
+            current = nullptr;
+        }
+    }
+};
+
+thread_local const DispatchQueue::Serial* DispatchQueue::Serial::current = nullptr;
+
 std::shared_ptr<DispatchWorkItem> DispatchWorkItem::make(std::function<void()> block) {
     return std::shared_ptr<DispatchWorkItem>(new DispatchWorkItem(std::move(block)));
 }
@@ -93,9 +132,22 @@ DispatchQueue& DispatchQueue::global(DispatchQoS qos) {
     return *queues[static_cast<int>(qos)];
 }
 
+std::shared_ptr<DispatchQueue> DispatchQueue::make(std::string label) {
+    std::shared_ptr<DispatchQueue> queue(new DispatchQueue(std::move(label), false));
+    queue->serial_ = std::make_shared<Serial>();
+    return queue;
+}
+
+bool DispatchQueue::isCurrent() const {
+    if (isMain_) return RunLoop::isMainThread();
+    return serial_ && Serial::current == serial_.get();
+}
+
 void DispatchQueue::async(std::function<void()> block) {
     if (isMain_)
         RunLoop::main().perform(std::move(block));
+    else if (serial_)
+        serial_->submit(std::move(block));
     else
         ThreadPool::shared().submit(std::move(block));
 }
@@ -110,7 +162,12 @@ void DispatchQueue::asyncAfter(double delaySeconds, std::function<void()> block)
         RunLoop::main().performAt(deadline, std::move(block));
     } else {
         // The delay follows the platform clock (virtual in tests); the block itself runs on the pool.
-        RunLoop::main().performAt(deadline, [block = std::move(block)]() mutable { ThreadPool::shared().submit(std::move(block)); });
+        RunLoop::main().performAt(deadline, [serial = serial_, block = std::move(block)]() mutable {
+            if (serial)
+                serial->submit(std::move(block));
+            else
+                ThreadPool::shared().submit(std::move(block));
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Foundation/JSONSerialization.h"
 
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace mac {
@@ -13,7 +14,13 @@ Value valueFromJson(const Json& json, std::size_t depth, std::size_t maxDepth) {
     switch (json.type()) {
         case Json::value_t::boolean: return json.get<bool>();
         case Json::value_t::number_integer: return json.get<std::int64_t>();
-        case Json::value_t::number_unsigned: return json.get<std::uint64_t>();
+        case Json::value_t::number_unsigned: {
+            // The reader calls every non-negative integer unsigned; only those beyond the signed
+            // range stay so, as Foundation's numbers have it.
+            auto number = json.get<std::uint64_t>();
+            if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return static_cast<std::int64_t>(number);
+            return number;
+        }
         case Json::value_t::number_float: return json.get<double>();
         case Json::value_t::string: return json.get<std::string>();
         case Json::value_t::array: {
@@ -67,9 +74,17 @@ std::optional<Json> jsonFromValue(const Value& value, std::size_t depth) {
 }
 }  // namespace
 
-std::optional<Value> JSONSerialization::jsonObject(const Data& data, std::size_t maxDepth) {
-    Json json = Json::parse(data.begin(), data.end(), nullptr, false);
-    if (!json.is_array() && !json.is_object()) return std::nullopt;
+Result<Value> JSONSerialization::jsonObject(const Data& data, std::size_t maxDepth) {
+    Json json;
+    try {
+        json = Json::parse(data.begin(), data.end());
+    } catch (const Json::exception& e) {
+        // "[json.exception.parse_error.101] parse error at line 2, column 3: ..." without the tag.
+        std::string what = e.what();
+        auto tagEnd = what.find("] ");
+        return Result<Value>::failure(tagEnd == std::string::npos ? what : what.substr(tagEnd + 2));
+    }
+    if (!json.is_array() && !json.is_object()) return Result<Value>::failure("the top level is neither a list nor a dictionary");
     return valueFromJson(json, 0, maxDepth);
 }
 

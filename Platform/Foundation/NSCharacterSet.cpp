@@ -33,6 +33,11 @@ NSCharacterSet NSCharacterSet::symbolCharacterSet() {
     return set;
 }
 
+NSCharacterSet NSCharacterSet::whitespaceAndNewlineCharacterSet() {
+    static const NSCharacterSet set = fromPattern("[[:Z:]\\u0009-\\u000D\\u0085]");
+    return set;
+}
+
 NSCharacterSet NSCharacterSet::unionWith(const NSCharacterSet& other) const {
     auto storage = std::make_shared<Storage>();
     storage->set.addAll(storage_->set).addAll(other.storage_->set).freeze();
@@ -46,6 +51,13 @@ bool NSCharacterSet::containsEveryScalarOf(const std::string& text) const {
     for (int32_t i = 0; i < unicode.length(); i = unicode.moveIndex32(i, 1))
         if (!storage_->set.contains(unicode.char32At(i))) return false;
     return true;
+}
+
+std::string NSCharacterSet::trimming(const std::string& text) const {
+    auto length = static_cast<int32_t>(text.size());
+    int32_t start = storage_->set.spanUTF8(text.data(), length, USET_SPAN_CONTAINED);
+    int32_t end = storage_->set.spanBackUTF8(text.data() + start, length - start, USET_SPAN_CONTAINED);
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end));
 }
 
 }  // namespace mac

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Foundation/NSBundle.h"
 #include "ObjC/SharedInstance.h"
 #include "Sim/Machine.h"
 
@@ -28,6 +29,11 @@ std::optional<std::string> relativeFolder(NSSearchPathDirectory directory, std::
         case NSDocumentDirectory: return "/Documents";
         case NSDesktopDirectory: return "/Desktop";
         case NSDownloadsDirectory: return "/Downloads";
+        case NSApplicationScriptsDirectory: {
+            auto identifier = NSBundle::main()->bundleIdentifier();
+            if (domain != NSUserDomainMask || !identifier || identifier->empty()) return std::nullopt;
+            return "/Library/Application Scripts/" + *identifier;
+        }
     }
     return std::nullopt;
 }
@@ -72,6 +78,23 @@ std::vector<URL> NSFileManager::URLsForDirectory(NSSearchPathDirectory directory
     return urls;
 }
 
+std::optional<URL> NSFileManager::URLForDirectory(NSSearchPathDirectory directory, NSSearchPathDomainMask domain, bool create,
+                                                  std::shared_ptr<NSError>* error) const {
+    auto paths = NSSearchPathForDirectoriesInDomains(directory, domain, true);
+    if (paths.size() != 1) {
+        if (error) *error = NSError::make(NSCocoaErrorDomain, NSFileNoSuchFileError);
+        return std::nullopt;
+    }
+    if (create && !createDirectoryAtPath(paths.front(), true)) {
+        if (error)
+            *error = NSError::make(NSCocoaErrorDomain, NSFileWriteUnknownError,
+                                   Dictionary{{NSLocalizedDescriptionKey, "The folder \u201C" + fs::path(paths.front()).filename().string() +
+                                                                              "\u201D couldn\u2019t be made."}});
+        return std::nullopt;
+    }
+    return URL::fileURL(paths.front(), true);
+}
+
 bool NSFileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories) const {
     if (path.empty()) return false;
     std::string target = host(path);
@@ -87,6 +110,36 @@ bool NSFileManager::removeItemAtPath(const std::string& path) const {
     if (path.empty()) return false;
     std::error_code ec;
     return fs::remove_all(host(path), ec) > 0 && !ec;
+}
+
+namespace {
+bool failed(std::shared_ptr<NSError>* error, std::int64_t code, const std::string& description) {
+    if (error) *error = NSError::make(NSCocoaErrorDomain, code, Dictionary{{NSLocalizedDescriptionKey, description}});
+    return false;
+}
+
+std::string quotedName(const std::string& path) { return "\u201C" + fs::path(path).filename().string() + "\u201D"; }
+}  // namespace
+
+bool NSFileManager::copyItemAtPath(const std::string& source, const std::string& destination, std::shared_ptr<NSError>* error) const {
+    std::error_code ec;
+    if (!fs::exists(host(source), ec))
+        return failed(error, NSFileReadNoSuchFileError, "The file " + quotedName(source) + " couldn\u2019t be opened because there is no such file.");
+    if (fs::exists(host(destination), ec) || fs::is_symlink(host(destination), ec))
+        return failed(error, NSFileWriteFileExistsError,
+                      quotedName(source) + " couldn\u2019t be copied because an item with the same name already exists.");
+    fs::copy(host(source), host(destination), fs::copy_options::recursive, ec);
+    if (ec) return failed(error, NSFileWriteUnknownError, quotedName(source) + " couldn\u2019t be copied: " + ec.message() + ".");
+    return true;
+}
+
+bool NSFileManager::replaceItemAtPath(const std::string& original, const std::string& newItem, std::shared_ptr<NSError>* error) const {
+    std::error_code ec;
+    if (!fs::exists(host(newItem), ec))
+        return failed(error, NSFileReadNoSuchFileError, "The file " + quotedName(newItem) + " couldn\u2019t be opened because there is no such file.");
+    fs::rename(host(newItem), host(original), ec);
+    if (ec) return failed(error, NSFileWriteUnknownError, quotedName(original) + " couldn\u2019t be replaced: " + ec.message() + ".");
+    return true;
 }
 
 std::optional<std::vector<std::string>> NSFileManager::contentsOfDirectoryAtPath(const std::string& path) const {

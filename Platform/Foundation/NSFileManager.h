@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/NSError.h"
 #include "ObjC/NSObject.h"
 #include "ObjC/URL.h"
 
@@ -19,6 +20,7 @@ enum NSSearchPathDirectory : std::uint64_t {
     NSCachesDirectory = 13,
     NSApplicationSupportDirectory = 14,
     NSDownloadsDirectory = 15,
+    NSApplicationScriptsDirectory = 23,  // "~/Library/Application Scripts/<bundle identifier>", user domain only
 };
 
 enum NSSearchPathDomainMask : std::uint64_t {
@@ -45,11 +47,22 @@ public:
     bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr) const;
     // The same folders as NSSearchPathForDirectoriesInDomains, as expanded directory URLs.
     std::vector<URL> URLsForDirectory(NSSearchPathDirectory directory, std::uint64_t domainMask) const;
+    // One standard folder of one domain, made first when `create` is set; absent, with the error, when
+    // the domain has no such folder, it cannot be made, or (for the application scripts folder) the
+    // main bundle has no identifier.
+    std::optional<URL> URLForDirectory(NSSearchPathDirectory directory, NSSearchPathDomainMask domain, bool create,
+                                       std::shared_ptr<NSError>* error) const;
     // False when the folder could not be made, or when its parent is missing and
     // `withIntermediateDirectories` is off. An existing folder counts as made only with it on.
     bool createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories) const;
     // Removes a file or a whole folder; false when nothing was there or it could not be removed.
     bool removeItemAtPath(const std::string& path) const;
+    // Copies a file or a whole folder. Fails when the source is missing (NSFileReadNoSuchFileError)
+    // or something is at the destination already (NSFileWriteFileExistsError).
+    bool copyItemAtPath(const std::string& source, const std::string& destination, std::shared_ptr<NSError>* error) const;
+    // Puts `newItem` in the place of `original` in one step (a rename), whether or not the original
+    // exists, so a reader finds either the old item or the new one, never a half-written one.
+    bool replaceItemAtPath(const std::string& original, const std::string& newItem, std::shared_ptr<NSError>* error) const;
     // Names of the items in a folder, without "." and ".."; absent when it is not a readable folder.
     std::optional<std::vector<std::string>> contentsOfDirectoryAtPath(const std::string& path) const;
 

@@ -24,6 +24,11 @@ std::string StringFromUTF16(const std::u16string& units) {
     return out;
 }
 
+std::u16string UTF16FromString(const std::string& text) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    return std::u16string(unicode.getBuffer(), static_cast<std::size_t>(unicode.length()));
+}
+
 }  // namespace mac
 
 namespace mac {

@@ -12,5 +12,7 @@ std::string LowercaseString(const std::string& text);
 bool IsValidUTF8(const std::string& bytes);
 // UTF-16 units (as Carbon and AppKit hand them out) to UTF-8; unpaired surrogates become U+FFFD.
 std::string StringFromUTF16(const std::u16string& units);
+// UTF-8 to UTF-16 units; malformed bytes become U+FFFD.
+std::u16string UTF16FromString(const std::string& text);
 
 }  // namespace mac

@@ -65,6 +65,7 @@ void Machine::reset() {
     std::erase_if(processObservers_, [&](const auto& entry) { return !keptObservers_.count(entry.first); });
     std::erase_if(systemObservers_, [&](const auto& entry) { return !keptObservers_.count(entry.first); });
     modifierFlags_ = 0;
+    network_.reset();
 }
 
 void Machine::setRoot(const std::string& hostFolder) {

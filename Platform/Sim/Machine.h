@@ -11,6 +11,7 @@
 
 #include "Sim/Geometry.h"
 #include "Sim/InputEvent.h"
+#include "Sim/Network.h"
 #include "Sim/Process.h"
 
 namespace mac::sim {
@@ -168,6 +169,9 @@ public:
     // The modifier keys held, with the keyboard's device bits.
     std::uint64_t currentModifierFlags() const;
 
+    // Routes, trusted certificates and the request log (locked on its own).
+    Network& network() { return network_; }
+
 private:
     Machine();
     void notifyProcess(const std::string& change, const Process& process);
@@ -197,6 +201,7 @@ private:
     InputRouter router_;
     std::uint64_t modifierFlags_ = 0;
     std::vector<std::function<void()>> resetHandlers_;
+    Network network_;
 };
 
 }  // namespace mac::sim

@@ -43,3 +43,23 @@ TEST(JSONSerialization, WritesOneLineAndRefusesWhatJSONCannotHold) {
         EXPECT_FALSE(JSONSerialization::data(value));
     }
 }
+
+TEST(JSONSerialization, IntegersAreSignedAndNullIsAPresentAbsentValue) {
+    auto value = JSONSerialization::jsonObject(bytes(R"({"z": 1, "s": "é", "n": null})"));
+    ASSERT_TRUE(value);
+    const Dictionary& d = *value->dictionary();
+    EXPECT_EQ(d["z"].kind(), Value::Kind::integer);
+    EXPECT_EQ(d["s"].stringValue(), "é");
+    EXPECT_TRUE(d.contains("n"));
+    EXPECT_TRUE(d["n"].isNull());
+}
+
+TEST(JSONSerialization, AFailedReadSaysWhy) {
+    for (const std::string text : {"", "{", "{\"a\":}", "[1] x", "{\"a\":\"\xff\"}", "<html>", "5"}) {
+        SCOPED_TRACE(text);
+        auto value = JSONSerialization::jsonObject(bytes(text));
+        EXPECT_FALSE(value);
+        EXPECT_FALSE(value.error().empty());
+        EXPECT_EQ(value.error().find("[json.exception"), std::string::npos);
+    }
+}

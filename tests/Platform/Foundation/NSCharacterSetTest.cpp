@@ -37,3 +37,19 @@ TEST(UnicodeText, CaseMappingIsLocaleIndependentAndFull) {
     EXPECT_EQ(LowercaseString("ÅI"), "åi");
     EXPECT_EQ(StringFromUTF16(u"⇥é"), "⇥é");
 }
+
+TEST(NSCharacterSet, TrimsWhitespaceAndNewlinesAtBothEnds) {
+    auto blanks = NSCharacterSet::whitespaceAndNewlineCharacterSet();
+    struct Case {
+        std::string text, trimmed;
+    };
+    const std::vector<Case> cases{
+        {"  false\n", "false"},         {"\n\t\r\v\f false \u0085", "false"}, {"\u00A0\u3000x y\u2028", "x y"},
+        {"", ""},                       {" \n ", ""},                        {"a", "a"},
+        {"é\u200B", "é\u200B"},  // a zero-width space is a format character, not a separator
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(blanks.trimming(c.text), c.trimmed);
+    }
+}
