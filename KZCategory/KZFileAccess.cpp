@@ -1,6 +1,5 @@
 #include "KZFileAccess.h"
 
-#include <cstdio>
 
 #include "AppKit/NSApplication.h"
 #include "Dispatch/DispatchQueue.h"
@@ -11,6 +10,7 @@
 #include "Foundation/ProcessInfo.h"
 #include "Foundation/URLBookmarks.h"
 #include "KZKit/KZResources.h"
+#include "KZKit/PrintLine.h"
 #include "OSLog/LogFormat.h"
 #include "ObjC/SharedInstance.h"
 
@@ -29,11 +29,6 @@ namespace {
 constexpr std::uint64_t kCreationOptions = NSURLBookmarkCreationWithSecurityScope;
 constexpr std::uint64_t kResolutionOptions = NSURLBookmarkResolutionWithSecurityScope | NSURLBookmarkResolutionWithoutUI;
 constexpr double kRootRequestDelay = 0.2;
-
-void print(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 bool rootPathAuthAvailable() {
     const auto& info = ProcessInfo::processInfo();
@@ -130,7 +125,7 @@ bool KZFileAccess::saveBookmarkAndStartAccessing(const URL& url, bool tempAuth) 
     std::shared_ptr<NSError> error;
     auto data = mac::bookmarkData(url, kCreationOptions, {}, std::nullopt, &error);
     if (!data) {
-        print("Error saving bookmark data: " + (error ? error->description() : std::string()));
+        PrintLine("Error saving bookmark data: " + (error ? error->description() : std::string()));
         return false;
     }
     if (!tempAuth) storeBookmark(*data, url);
@@ -142,7 +137,7 @@ std::optional<bool> KZFileAccess::accessFromBookmark(const Found& found) {
     std::shared_ptr<NSError> error;
     auto resolved = URLByResolvingBookmarkData(found.data, kResolutionOptions, std::nullopt, &stale, &error);
     if (!resolved) {
-        print("Error resolving bookmark data: " + (error ? error->description() : std::string()));
+        PrintLine("Error resolving bookmark data: " + (error ? error->description() : std::string()));
         removeStoredBookmark(found.key);
         return std::nullopt;
     }

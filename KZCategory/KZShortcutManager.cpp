@@ -1,12 +1,12 @@
 #include "KZShortcutManager.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "AppKit/NSAlert.h"
 #include "AppKit/NSApplication.h"
 #include "AppKit/NSWorkspace.h"
 #include "ApplicationServices/AXProcessTrust.h"
+#include "AudioToolbox/AudioServices.h"
 #include "Carbon/EventHotKeys.h"
 #include "CoreGraphics/CGEvent.h"
 #include "Dispatch/DispatchQueue.h"
@@ -15,6 +15,8 @@
 #include "Foundation/ProcessInfo.h"
 #include "KZKit/FourCharCode.h"
 #include "KZKit/KZResources.h"
+#include "KZKit/PrintLine.h"
+#include "KZKit/SystemAlertVolume.h"
 #include "KZKit/ModifierFlags.h"
 #include "ObjC/SharedInstance.h"
 
@@ -33,13 +35,7 @@ namespace {
 constexpr std::uint64_t kShiftBit = 0x20000, kOptionBit = 0x80000;
 constexpr CGEventMask kKeyDownMask = CGEventMaskBit(kCGEventKeyDown);
 constexpr double kTapMonitorInterval = 1.0;
-constexpr const char* kSystemBeepNotification = "com.apple.systemBeep";
 constexpr const char* kAccessibilityPane = "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
-
-void print(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 // Option alone or with Shift, and nothing else above the device bits (no Function key either).
 bool isOptionShortcut(const KZShortcut& shortcut) { return ((shortcut.modifierFlags() | kShiftBit) & ~0xFFFFull) == (kOptionBit | kShiftBit); }
@@ -62,12 +58,12 @@ void KZShortcutManager::start() {
     assertMainThread();
     EventTypeSpec pressed{kEventClassKeyboard, kEventHotKeyPressed};
     if (InstallEventHandler(GetEventDispatcherTarget(), hotKeyEventHandler, 1, &pressed, this, &eventHandler_) != noErr) {
-        print("InstallEventHandler Error");
+        PrintLine("InstallEventHandler Error");
         eventHandler_.reset();
     }
     if (inFallbackWindow()) {
         startTapMonitor();
-        NSDistributedNotificationCenter::defaultCenter()->addObserver(self<KZShortcutManager>(), systemBeepNotificationSelector, kSystemBeepNotification, nullptr);
+        NSDistributedNotificationCenter::defaultCenter()->addObserver(self<KZShortcutManager>(), systemBeepNotificationSelector, std::string(kAudioServicesSystemBeepNotification), nullptr);
     }
     // A volume a tap press muted comes back however the application quits: nobody else would give
     // the user their setting back.
@@ -281,11 +277,18 @@ bool KZShortcutManager::handleTapKeyDown(CGEventFlags flags, std::uint16_t keyCo
 void KZShortcutManager::systemBeepNotification() { restoreAlertVolume(); }
 
 void KZShortcutManager::muteAlertVolume() {
-    // XXX-AUDIO
+    // A volume that cannot be read is NaN, which is not above 0: nothing is muted then.
+    savedAlertVolume_ = ReadSystemAlertVolume(alertVolumePropertyID());
+    if (savedAlertVolume_ > 0) {
+        WriteSystemAlertVolume(alertVolumePropertyID(), 0.0f);
+        isAlertMuted_ = true;
+    }
 }
 
 void KZShortcutManager::restoreAlertVolume() {
-    // XXX-AUDIO
+    if (!isAlertMuted_) return;
+    WriteSystemAlertVolume(alertVolumePropertyID(), savedAlertVolume_);
+    isAlertMuted_ = false;
 }
 
 }  // namespace kz

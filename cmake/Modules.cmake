@@ -16,6 +16,11 @@
 #   Carbon, SystemConfiguration, ApplicationServices                           -> Sim
 #   CoreFoundation                                                             -> Foundation
 #   AppKit               the input router: hot keys, taps, then monitors      -> Foundation CoreGraphics Carbon
+#   CryptoKit            hashes and AES-GCM over OpenSSL                       -> ObjC
+#   CommonCrypto         CCCrypt over OpenSSL
+#   Security             code signatures as the machine keeps them             -> Foundation
+#   AudioToolbox         the alert volume and the alert sound                  -> Foundation Carbon
+#   StoreKit             the review request                                    -> Foundation
 #   OSAKit               the AppleScript stand-in                              -> Foundation
 #   Scenario             scenario files: a machine described, and its timeline -> Foundation
 #   Testing              the test fixture                                      -> Scenario AppKit

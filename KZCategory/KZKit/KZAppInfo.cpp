@@ -1,33 +1,18 @@
 #include "KZKit/KZAppInfo.h"
 
-#include <functional>
-#include <mutex>
 #include <optional>
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/ProcessInfo.h"
+#include "KZKit/OnceValue.h"
 #include "ObjC/SharedInstance.h"
 
 namespace kz {
 
 namespace {
-// A text computed once, under a lock, by whichever thread asks first.
-class OnceText {
-public:
-    std::string get(const std::function<std::string()>& compute) {
-        std::lock_guard lock(mutex_);
-        if (!value_) value_ = compute();
-        return *value_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::optional<std::string> value_;
-};
-
 // Computed once per machine: a fresh machine is a fresh application.
 struct AppInfoValues {
-    OnceText version, buildNumber, name, bundleId, osVersion;
+    OnceValue<std::string> version, buildNumber, name, bundleId, osVersion;
 };
 
 std::shared_ptr<AppInfoValues> values() {

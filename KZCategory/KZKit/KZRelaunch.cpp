@@ -1,21 +1,22 @@
 #include "KZKit/KZRelaunch.h"
 
-#include <cstdio>
-#include <string>
-
 #include "Foundation/NSBundle.h"
 #include "Foundation/Process.h"
+#include "KZKit/PrintLine.h"
 
 namespace kz {
 
-bool StartNewInstance() {
+bool LaunchNewInstance(std::string* error) {
     auto relaunch = mac::Process::make();
     relaunch->setLaunchPath("/usr/bin/open");
     relaunch->setArguments({"-n", mac::NSBundle::main()->bundlePath()});
+    return relaunch->run(error);
+}
+
+bool StartNewInstance() {
     std::string error;
-    if (relaunch->run(&error)) return true;
-    std::printf("重启app失败:%s\n", error.c_str());
-    std::fflush(stdout);
+    if (LaunchNewInstance(&error)) return true;
+    PrintLine("重启app失败:" + error);
     return false;
 }
 

@@ -52,7 +52,7 @@ std::optional<mac::Date> expiryDate(const std::string& text) {
     formatter->setDateFormat("yyyy-MM-dd");
     formatter->setLocale(mac::NSLocale::make("en_US_POSIX"));
     formatter->setTimeZone(mac::TimeZone::make("Asia/Shanghai"));
-    return formatter->dateFromString(text);
+    return formatter->date(text);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Foundation/DateFormatter.h"
 
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
@@ -7,19 +9,95 @@ namespace mac {
 
 MAC_OBJECT_IMPL(DateFormatter, NSObject)
 
-std::optional<Date> DateFormatter::dateFromString(const std::string& text) const {
-    auto locale = locale_ ? locale_ : NSLocale::currentLocale();
+DateFormatter::DateFormatter() = default;
+DateFormatter::~DateFormatter() = default;
+
+void DateFormatter::settingsChanged() {
+    formatter_.reset();
+    formatterFailed_ = false;
+}
+
+std::string DateFormatter::dateFormat() const {
+    std::lock_guard lock(mutex_);
+    return format_;
+}
+
+void DateFormatter::setDateFormat(std::string format) {
+    std::lock_guard lock(mutex_);
+    format_ = std::move(format);
+    settingsChanged();
+}
+
+std::shared_ptr<NSLocale> DateFormatter::locale() const {
+    std::lock_guard lock(mutex_);
+    return locale_ ? locale_ : NSLocale::currentLocale();
+}
+
+void DateFormatter::setLocale(std::shared_ptr<NSLocale> locale) {
+    std::lock_guard lock(mutex_);
+    locale_ = std::move(locale);
+    settingsChanged();
+}
+
+TimeZone DateFormatter::timeZone() const {
+    std::lock_guard lock(mutex_);
+    return timeZone_.value_or(TimeZone::current());
+}
+
+void DateFormatter::setTimeZone(std::optional<TimeZone> zone) {
+    std::lock_guard lock(mutex_);
+    timeZone_ = std::move(zone);
+    settingsChanged();
+}
+
+icu::SimpleDateFormat* DateFormatter::formatter() const {
+    if (formatter_ || formatterFailed_) return formatter_.get();
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(dateFormat_), icu::Locale(locale->localeIdentifier().c_str()), status);
-    if (U_FAILURE(status)) return std::nullopt;
-    format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone_ ? timeZone_->identifier() : "UTC")));
-    format.setLenient(false);
-    icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
+    auto locale = locale_ ? locale_ : NSLocale::currentLocale();
+    auto formatter = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(format_),
+                                                             icu::Locale(locale->localeIdentifier().c_str()), status);
+    if (U_FAILURE(status)) {
+        formatterFailed_ = true;
+        return nullptr;
+    }
+    formatter->adoptTimeZone(timeZone_.value_or(TimeZone::current()).icuZone().release());
+    // ICU is lenient by default: it would take 30 February as 1 March and blanks or digits in place
+    // of the pattern's literals.
+    formatter->setLenient(false);
+    formatter_ = std::move(formatter);
+    return formatter_.get();
+}
+
+std::string DateFormatter::string(const Date& date) const {
+    auto udate = ICUDateFromDate(date);
+    std::lock_guard lock(mutex_);
+    icu::SimpleDateFormat* f = formatter();
+    if (!f || !udate) return {};
+    icu::UnicodeString text;
+    f->format(*udate, text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::optional<Date> DateFormatter::date(const std::string& text) const {
+    std::lock_guard lock(mutex_);
+    icu::SimpleDateFormat* f = formatter();
+    if (!f || format_.empty()) return std::nullopt;
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    std::unique_ptr<icu::Calendar> calendar(f->getCalendar()->clone());
+    calendar->clear();
+    calendar->set(2000, UCAL_JANUARY, 1, 0, 0, 0);
     icu::ParsePosition position(0);
-    UDate milliseconds = format.parse(input, position);
-    // ICU stops at trailing text and calls that a success; Foundation wants the whole text.
-    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
-    return Date::fromUnix(milliseconds / 1000.0);
+    f->parse(unicode, *calendar, position);
+    // ICU stops where the pattern ends; Foundation wants the whole text.
+    if (position.getErrorIndex() >= 0 || position.getIndex() != unicode.length()) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    UDate udate = calendar->getTime(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    Date parsed = DateFromICUDate(udate);
+    if (!ICUDateFromDate(parsed)) return std::nullopt;
+    return parsed;
 }
 
 }  // namespace mac

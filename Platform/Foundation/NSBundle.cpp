@@ -117,6 +117,11 @@ Value NSBundle::objectForInfoDictionaryKey(const std::string& key) const {
     return info ? (*info)[key] : Value();
 }
 
+std::optional<URL> NSBundle::appStoreReceiptURL() const {
+    if (!isDirectory(path_ + "/Contents")) return std::nullopt;
+    return URL::fileURL(path_ + "/Contents/_MASReceipt/receipt");
+}
+
 std::string NSBundle::resourcePath() const {
     return isDirectory(path_ + "/Contents") ? path_ + "/Contents/Resources" : path_ + (isDirectory(path_ + "/Resources") ? "/Resources" : "");
 }

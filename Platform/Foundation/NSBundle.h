@@ -39,6 +39,9 @@ public:
     std::string resourcePath() const;
     std::string privateFrameworksPath() const;
     std::string executablePath() const;
+    // Where the store keeps the receipt of a copy it installed: "Contents/_MASReceipt/receipt", whether
+    // or not the file is there. Absent for a bundle without a Contents folder.
+    std::optional<URL> appStoreReceiptURL() const;
     // Looks in the resources folder (optionally a subfolder), then in the preferred localisation's folder.
     std::optional<std::string> pathForResource(const std::string& name, const std::string& type = "",
                                                const std::string& subdirectory = "") const;

@@ -325,4 +325,15 @@ std::optional<Dictionary> NSUserDefaults::persistentDomainForName(const std::str
     return Domains::shared()->contents(domainFile(domainName));
 }
 
+void NSUserDefaults::setPersistentDomain(const Dictionary& domain, const std::string& domainName) {
+    if (!canNameDomainFile(domainName)) return;
+    Dictionary storable;
+    for (const auto& [key, value] : domain)
+        if (isPropertyListValue(value)) storable.set(key, value);
+    Domains::shared()->change(domainFile(domainName), [&](Dictionary& values) {
+        values = storable;
+        return true;
+    });
+}
+
 }  // namespace mac

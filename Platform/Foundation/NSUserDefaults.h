@@ -66,6 +66,9 @@ public:
     // The stored contents of a domain ("NSGlobalDomain" for the global one); absent when it has no
     // readable file.
     std::optional<Dictionary> persistentDomainForName(const std::string& domainName) const;
+    // Replaces a domain's stored contents (the file is made when missing); values a property list
+    // cannot hold are left out. Names that cannot name a domain file are ignored.
+    void setPersistentDomain(const Dictionary& domain, const std::string& domainName);
 
 private:
     explicit NSUserDefaults(std::string domain) : domain_(std::move(domain)) {}

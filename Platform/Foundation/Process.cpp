@@ -48,6 +48,18 @@ std::string notPermitted(const std::string& path) {
     return "The file “" + fileName(path) + "” couldn’t be opened because you don’t have permission to view it.";
 }
 
+// A child started on a machine with a root sees what a Mac child sees: the stand-in programs of the
+// root's "/usr/bin" first on its search path, and the console user's home (its real folder) as home.
+Process::Environment childEnvironment(const sim::Machine& machine) {
+    Process::Environment environment = machine.environment();
+    std::string root = machine.root();
+    if (root.empty()) return environment;
+    std::string& path = environment["PATH"];
+    path = root + "/usr/bin:" + (path.empty() ? std::string("/usr/bin:/bin") : path);
+    environment["HOME"] = machine.hostPath(machine.homeDirectory());
+    return environment;
+}
+
 }  // namespace
 
 Pipe::Pipe() : buffer_(std::make_shared<Buffer>()) {}
@@ -100,7 +112,7 @@ bool Process::run(std::string* error) {
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     std::vector<std::string> env;
-    for (const auto& [name, value] : environment_.value_or(machine.environment())) env.push_back(name + "=" + value);
+    for (const auto& [name, value] : environment_ ? *environment_ : childEnvironment(machine)) env.push_back(name + "=" + value);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -33,8 +33,9 @@ private:
 
 // A child process (NSTask), started with posix_spawn. The executable and the working folder are Mac
 // paths mapped through the machine's root; arguments pass unchanged. Without an environment of its
-// own the child gets this process's environment as the machine shows it. Output not sent to a pipe
-// goes where this process's output goes.
+// own the child gets this process's environment as the machine shows it, and on a machine with a
+// root also the root's "/usr/bin" (the stand-in programs) first on its PATH and the console user's
+// home folder as HOME. Output not sent to a pipe goes where this process's output goes.
 class Process : public NSObject {
     MAC_OBJECT(Process)
 public:

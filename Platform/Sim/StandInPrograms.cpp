@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "Sim/Machine.h"
@@ -40,6 +41,20 @@ bool InstallStandInPrograms(const std::string& toolsFolder) {
         installed = true;
     }
     return installed && !ec;
+}
+
+void AdoptMachineFromOwnLocation() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    fs::path bin = self.parent_path();
+    if (bin.filename() != "bin" || bin.parent_path().filename() != "usr") return;
+    fs::path root = bin.parent_path().parent_path();
+    if (root == root.root_path()) return;
+    auto& machine = Machine::shared();
+    machine.setRoot(root.string());
+    const char* home = std::getenv("HOME");
+    fs::path users = fs::path(machine.macPath(home ? home : "")).parent_path();
+    if (home && users == "/Users") machine.setConsoleUser(fs::path(machine.macPath(home)).filename().string());
 }
 
 }  // namespace mac::sim

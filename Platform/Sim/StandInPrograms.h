@@ -12,4 +12,9 @@ namespace mac::sim {
 // fails.
 bool InstallStandInPrograms(const std::string& toolsFolder);
 
+// Inside a stand-in program: "<root>/usr/bin/<name>" serves the machine whose "/" is <root>, so
+// the machine takes that root, and the console user whose home folder HOME names below it (as a
+// child started on the machine gets). Run from anywhere else, paths stay real.
+void AdoptMachineFromOwnLocation();
+
 }  // namespace mac::sim

@@ -23,11 +23,21 @@ void MachineTest::SetUp() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zorvo-test-XXXXXX").string();
     root_ = mkdtemp(pattern.data()) ? pattern : std::string();
     ASSERT_FALSE(root_.empty());
+    useRootAndUser();
+    std::filesystem::create_directories(host("/Users/tester/Library/Preferences"));
+    std::filesystem::create_directories(host("/Applications"));
+}
+
+void MachineTest::useRootAndUser() {
     machine().setRoot(root_);
     machine().setConsoleUser("tester");
     machine().addUser({"tester", 501, "/Users/tester"});
-    std::filesystem::create_directories(host("/Users/tester/Library/Preferences"));
-    std::filesystem::create_directories(host("/Applications"));
+}
+
+void MachineTest::relaunch() {
+    machine().reset();
+    useRootAndUser();
+    if (!mainBundle_.empty()) NSBundle::setMain(NSBundle::make(mainBundle_));
 }
 
 void MachineTest::TearDown() {
@@ -55,6 +65,7 @@ std::string MachineTest::runAsBundle(const std::string& bundleIdentifier, Dictio
     info.set("CFBundleIdentifier", bundleIdentifier);
     mac::sim::installBundle(path, info);
     NSBundle::setMain(NSBundle::make(path));
+    mainBundle_ = path;
     return path;
 }
 

@@ -30,13 +30,20 @@ protected:
     // main bundle for the rest of the test. Returns its path.
     std::string runAsBundle(const std::string& bundleIdentifier, Dictionary info = {});
 
+    // A new launch on the same machine: a reset (process-wide values are worked out again, running
+    // processes and settings are gone) that keeps the root folder, its files, the console user and
+    // the main bundle runAsBundle chose.
+    void relaunch();
+
     // Advances virtual time, running everything that falls due.
     void runFor(double seconds);
     // Runs the main loop until the condition holds; waits in real time for other threads and processes.
     bool runUntil(const std::function<bool()>& condition, double realTimeoutSeconds = 10);
 
 private:
+    void useRootAndUser();
     std::string root_;
+    std::string mainBundle_;
 };
 
 // The build folder (stand-in programs, the assembled bundle): from the environment ctest sets.

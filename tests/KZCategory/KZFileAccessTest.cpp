@@ -25,11 +25,8 @@ protected:
     }
     // The tool running on this machine; again after a reset, for a later launch.
     void launch() { addApplication("cn.mirelon.ZorvoTool", true); }
-    void laterLaunch() {  // XXX-RELAUNCH
-        machine().reset();
-        machine().setRoot(rootFolder());
-        machine().setConsoleUser("tester");
-        machine().addUser({"tester", 501, "/Users/tester"});
+    void laterLaunch() {
+        relaunch();
         launch();
     }
     std::shared_ptr<KZFileAccess> access() { return KZFileAccess::shared(); }

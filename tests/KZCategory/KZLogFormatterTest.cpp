@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 using namespace mac;
-using namespace kz;
+// Names, not the namespace: in a unity batch a using-directive reaches the sources after it.
+using kz::KZLogDataText;
+using kz::KZLogDictionaryText;
+using kz::KZLogListText;
+using kz::KZLogMaxLevel;
+using kz::KZLogMessage;
+using kz::KZLogValueText;
 
 namespace {
 Data bytes(const std::string& text) { return Data(text.begin(), text.end()); }

@@ -3,7 +3,11 @@
 #include "KZLogFixture.h"
 
 using namespace mac;
-using namespace kz;
+// Names, not the namespace: in a unity batch a using-directive reaches the sources after it.
+using kz::KZLog;
+using kz::KZLogStyle;
+using kz::KZ_LOG_MORE;
+using kz::KZ_LOG_RELEASE;
 
 class KZLogTest : public kz::test::KZLogFixture {};
 

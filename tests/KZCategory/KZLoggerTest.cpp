@@ -5,7 +5,12 @@
 #include "ObjC/SharedInstance.h"
 
 using namespace mac;
-using namespace kz;
+// Names, not the namespace: in a unity batch a using-directive reaches the sources after it.
+using kz::KZLog;
+using kz::KZLogStyle;
+using kz::KZLogger;
+using kz::KZ_LOG_MORE;
+using kz::KZ_LOG_RELEASE;
 
 namespace {
 constexpr std::uint64_t kAllFour = 0x1e0000;

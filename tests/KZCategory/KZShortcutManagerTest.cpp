@@ -1,6 +1,8 @@
 #include "KZShortcutManager.h"
 
 #include "AppKit/NSAlert.h"
+#include "AppKit/NSApplication.h"
+#include "AudioToolbox/AudioServices.h"
 #include "AppKit/NSEvent.h"
 #include "AppKit/NSWorkspace.h"
 #include "Carbon/Events.h"
@@ -8,6 +10,7 @@
 #include "Sim/HotKeyTable.h"
 #include "Sim/EventTapTable.h"
 #include "Sim/Permissions.h"
+#include "Sim/SoundSettings.h"
 #include "Testing/MachineTest.h"
 
 using kz::KZHotKey;
@@ -25,6 +28,8 @@ class KZShortcutManagerTest : public mac::test::MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
+        // System beeps stay inside this process: another test's beep must not restore a volume here.
+        machine().setEnvironmentValue("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
         self_ = addApplication("cn.mirelon.ZorvoTool", true);
         machine().setFrontmostProcess(addApplication("com.apple.Safari"));
         NSEvent::addGlobalMonitorForEvents(NSEventMaskFromType(NSEventTypeKeyDown), [this](const NSEventRef& e) {
@@ -255,6 +260,65 @@ TEST_F(KZShortcutManagerTest, TheMonitorKeepsTheTapInstalledWhileTrusted) {
     EXPECT_FALSE(manager()->timer());
     manager()->startTapMonitor();
     EXPECT_FALSE(manager()->timer());
+}
+
+TEST_F(KZShortcutManagerTest, ATapPressMutesTheAlertVolumeUntilTheNextSystemBeep) {
+    onOS(15, 1);
+    trust(true);
+    auto& sound = sim::SoundSettings::shared();
+    sound.setAlertVolume(0.6f);
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), counting("option-tab")));
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kTabKey, kControlFlag), counting("control-tab")));
+    press(kTabKey, kControlFlag);
+    EXPECT_FLOAT_EQ(sound.alertVolume(), 0.6f) << "Carbon presses leave the volume alone";
+    press(kTabKey, kOptionFlag);
+    EXPECT_EQ(sound.alertVolume(), 0.0f);
+    EXPECT_TRUE(manager()->isAlertMuted());
+    sound.setAlertVolume(0.3f);  // changed meanwhile: a second press does not read it again
+    press(kTabKey, kOptionFlag);
+    EXPECT_FLOAT_EQ(manager()->savedAlertVolume(), 0.6f);
+
+    AudioServicesPlayAlertSound(kSystemSoundID_UserPreferredAlert);
+    EXPECT_TRUE(runUntil([&] { return !manager()->isAlertMuted(); }));
+    EXPECT_FLOAT_EQ(sound.alertVolume(), 0.6f);
+    auto requests = sound.alertVolumeRequests().size();
+    AudioServicesPlayAlertSound(kSystemSoundID_UserPreferredAlert);
+    runFor(0.5);
+    EXPECT_EQ(sound.alertVolumeRequests().size(), requests) << "nothing to restore";
+    EXPECT_EQ(ran_, (std::vector<std::string>{"control-tab", "option-tab", "option-tab"}));
+}
+
+TEST_F(KZShortcutManagerTest, ASilentOrUnreadableAlertVolumeIsNeverMuted) {
+    onOS(15, 1);
+    trust(true);
+    auto& sound = sim::SoundSettings::shared();
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), counting("option-tab")));
+    sound.setAlertVolume(0);
+    press(kTabKey, kOptionFlag);
+    EXPECT_FALSE(manager()->isAlertMuted());
+    sound.setAlertVolume(0.5f);
+    sound.setAlertVolumeReadFailure(-50);
+    testing::internal::CaptureStdout();
+    press(kTabKey, kOptionFlag);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error getting alert volume: -50\n");
+    EXPECT_FALSE(manager()->isAlertMuted());
+    EXPECT_TRUE(sound.alertVolumeRequests().empty());
+    manager()->systemBeepNotification();
+    EXPECT_TRUE(sound.alertVolumeRequests().empty());
+    EXPECT_EQ(ran_.size(), 2u);
+}
+
+TEST_F(KZShortcutManagerTest, QuittingBeforeTheNextBeepGivesTheUserTheirVolumeBack) {
+    onOS(15, 2);
+    trust(true);
+    auto& sound = sim::SoundSettings::shared();
+    sound.setAlertVolume(0.8f);
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag | kShiftFlag), counting("option-shift-tab")));
+    press(kTabKey, kOptionFlag | kShiftFlag);
+    EXPECT_EQ(sound.alertVolume(), 0.0f);
+    NSApplication::shared()->terminate(nullptr);
+    EXPECT_FLOAT_EQ(sound.alertVolume(), 0.8f);
+    EXPECT_FALSE(manager()->isAlertMuted());
 }
 
 TEST_F(KZShortcutManagerTest, WithoutItsHandlerNoCarbonHotKeyFiresButTheTapStillDoes) {

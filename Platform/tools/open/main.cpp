@@ -14,6 +14,7 @@
 #include "Foundation/PropertyList.h"
 #include "ObjC/URL.h"
 #include "Sim/Machine.h"
+#include "Sim/StandInPrograms.h"
 
 extern char** environ;
 
@@ -22,17 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage = "Usage: open [-n] [-g] <file or application bundle> ...\n";
-
-// "<root>/usr/bin/open" serves the machine whose "/" is <root>; anywhere else the paths are real.
-void adoptRootFromOwnLocation() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    fs::path bin = self.parent_path();
-    if (bin.filename() == "bin" && bin.parent_path().filename() == "usr") {
-        fs::path root = bin.parent_path().parent_path();
-        if (root != root.root_path()) mac::sim::Machine::shared().setRoot(root.string());
-    }
-}
 
 bool fail(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
@@ -83,7 +73,7 @@ bool open(const std::string& argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    adoptRootFromOwnLocation();
+    mac::sim::AdoptMachineFromOwnLocation();
     std::vector<std::string> targets;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];

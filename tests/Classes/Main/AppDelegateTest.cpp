@@ -16,7 +16,9 @@
 #include "Main/NotificationNames.h"
 #include "OSLog/LogSink.h"
 #include "Sim/HotKeyTable.h"
+#include "Sim/Permissions.h"
 #include "Sim/SecurityScope.h"
+#include "Sim/SoundSettings.h"
 
 namespace zorvo {
 namespace {
@@ -111,6 +113,26 @@ TEST_P(AppDelegateQuitPathTest, EveryQuitEndsTheToolsHotKeys) {
         return terminated();
     }));
     EXPECT_TRUE(mac::sim::HotKeyTable::shared().registrations(self).empty());
+}
+
+TEST_P(AppDelegateQuitPathTest, EveryQuitGivesBackTheAlertVolumeATapPressMuted) {
+    // Option-Tab, the default, is the tap's on this release.
+    machine().setOSVersion({15, 1, 0});
+    mac::sim::Permissions::shared().setGranted(mac::sim::Permissions::Kind::accessibility, true);
+    mac::sim::SoundSettings::shared().setAlertVolume(0.7f);
+    std::string path = GetParam();
+    if (path != "watch") launchMainApplication();
+    launch();
+    machine().keyDown(48, 0x80000);
+    runFor(0);
+    EXPECT_EQ(mac::sim::SoundSettings::shared().alertVolume(), 0.0f);
+    if (path == "registry") postToRegistry(NSNotificationNameTellToolAppQuit_Zorvo);
+    if (path == "preferences") postDistributed(NSNotificationNamePreferencesAppQuit_Zorvo);
+    ASSERT_TRUE(runUntil([&] {
+        runFor(1);
+        return terminated();
+    }));
+    EXPECT_FLOAT_EQ(mac::sim::SoundSettings::shared().alertVolume(), 0.7f);
 }
 
 INSTANTIATE_TEST_SUITE_P(QuitPaths, AppDelegateQuitPathTest, testing::Values("watch", "registry", "preferences"),

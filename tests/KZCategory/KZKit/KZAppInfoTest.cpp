@@ -5,7 +5,12 @@
 #include "Testing/MachineTest.h"
 
 using namespace mac;
-using namespace kz;
+// Names, not the namespace: in a unity batch a using-directive reaches the sources after it.
+using kz::APP_Build_Number;
+using kz::APP_Version;
+using kz::App_Name;
+using kz::Bundle_Id;
+using kz::System_OS_Version;
 
 class KZAppInfoTest : public test::MachineTest {
 protected:

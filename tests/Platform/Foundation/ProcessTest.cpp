@@ -135,3 +135,13 @@ TEST_F(ProcessTest, FailuresToStartAreReportedNotThrown) {
     EXPECT_EQ(error, "The process has already been launched.");
     twice->waitUntilExit();
 }
+
+TEST_F(ProcessTest, ChildrenOnAMachineFindItsProgramsFirstAndItsUsersHome) {
+    writeScript("/usr/bin/zorvo-probe", "echo probe");
+    Result r = run(shell("command -v zorvo-probe; echo \"$HOME\"; zorvo-probe"));
+    EXPECT_EQ(r.output, host("/usr/bin/zorvo-probe") + "\n" + host("/Users/tester") + "\nprobe\n");
+
+    auto own = shell("echo \"$HOME:$PATH\"");
+    own->setEnvironment(Process::Environment{{"HOME", "/elsewhere"}, {"PATH", "/bin"}});
+    EXPECT_EQ(run(own).output, "/elsewhere:/bin\n") << "an environment of the child's own stays as given";
+}

@@ -1,0 +1,37 @@
+#include "KZKit/ChildRun.h"
+
+#include "Foundation/NSCharacterSet.h"
+#include "Foundation/Process.h"
+#include "Foundation/UnicodeText.h"
+
+namespace kz {
+
+ChildRun ChildRun::run(const std::string& path, const std::vector<std::string>& arguments, bool sharedPipe) {
+    auto process = mac::Process::make();
+    process->setLaunchPath(path);
+    process->setArguments(arguments);
+    auto output = mac::Pipe::make();
+    auto errorOutput = sharedPipe ? output : mac::Pipe::make();
+    process->setStandardOutput(output);
+    process->setStandardError(errorOutput);
+    ChildRun result;
+    std::string error;
+    if (!process->run(&error)) {
+        result.launchError = error;
+        return result;
+    }
+    // The platform drains both pipes while the child runs, so a child that writes a lot never stalls.
+    process->waitUntilExit();
+    result.status = process->terminationStatus();
+    result.output = output->readDataToEndOfFile();
+    if (!sharedPipe) result.errorOutput = errorOutput->readDataToEndOfFile();
+    return result;
+}
+
+std::string TrimmedUTF8(const mac::Data& bytes) {
+    std::string text(bytes.begin(), bytes.end());
+    if (!mac::IsValidUTF8(text)) return {};
+    return mac::NSCharacterSet::whitespaceAndNewlineCharacterSet().trimming(text);
+}
+
+}  // namespace kz

@@ -1,0 +1,18 @@
+// Base64 texts from outside (the kit's base64Decode of any text).
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "Foundation/Base64.h"
+#include "KZKit/String+KZHash.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    kz::base64Decode(text);
+    if (auto decoded = mac::Base64DecodedData(text)) {
+        // Whatever decodes must encode to a text that decodes to the same bytes.
+        std::string encoded = mac::Base64EncodedString(*decoded);
+        if (encoded.size() % 4 != 0 || mac::Base64DecodedData(encoded) != decoded) std::abort();
+    }
+    return 0;
+}
