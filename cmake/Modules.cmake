@@ -7,15 +7,19 @@
 #   zorvo_module(CryptoKit Foundation)
 #
 # The graph, bottom first; each module names the modules it includes directly, and sees theirs too:
-#   Sim                  the simulated machine: plain data with its own locking; links no framework
+#   Sim                  the simulated machine: plain data with its own locking (the window server's
+#                        pictures and the compositor over cairo included); links no framework
 #   Dispatch             the clock, the main run loop and the queues
 #   ObjC                 the object runtime, its values, the shared instances  -> Dispatch Sim
-#   CoreGraphics         geometry and the coordinate rule, events and taps     -> Dispatch Sim
+#   CoreGraphics         geometry, the coordinate rule, drawing over cairo,
+#                        low-level events and event taps                       -> Dispatch Sim
 #   Foundation                                                                 -> ObjC Dispatch Sim
 #   OSLog                                                                      -> ObjC Sim
 #   Carbon, SystemConfiguration, ApplicationServices                           -> Sim
 #   CoreFoundation                                                             -> Foundation
-#   AppKit               the input router: hot keys, taps, then monitors      -> Foundation CoreGraphics Carbon
+#   QuartzCore           layers, composited from their properties             -> ObjC CoreGraphics
+#   AppKit               views, windows, text through pango, the input router
+#                        (hot keys, then taps, then monitors)  -> Foundation CoreGraphics QuartzCore Carbon
 #   CryptoKit            hashes and AES-GCM over OpenSSL                       -> ObjC
 #   CommonCrypto         CCCrypt over OpenSSL
 #   Security             code signatures as the machine keeps them             -> Foundation

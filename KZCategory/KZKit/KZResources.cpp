@@ -49,4 +49,9 @@ std::optional<std::string> KitResourcePath(const std::string& component, const s
     return std::nullopt;
 }
 
+mac::NSImageRef KitImage(const std::string& component, const std::string& fileName) {
+    auto path = KitResourcePath(component, fileName);
+    return path ? mac::NSImage::makeByReferencingFile(*path) : mac::NSImage::make();
+}
+
 }  // namespace kz

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "AppKit/NSImage.h"
 #include "Foundation/NSBundle.h"
 
 namespace kz {
@@ -19,5 +20,9 @@ std::string KitLocalizedString(const std::string& key, const std::string& compon
 // The path of a file inside the component's image resource bundle ("<component>.bundle"), looked for
 // in the main bundle, then in the framework; absent when the bundle or the file is missing.
 std::optional<std::string> KitResourcePath(const std::string& component, const std::string& fileName);
+
+// That file as an image; the empty image (no size, nothing to draw) when the bundle or the file is
+// missing or the file is no image, so layouts stay as they are.
+mac::NSImageRef KitImage(const std::string& component, const std::string& fileName);
 
 }  // namespace kz

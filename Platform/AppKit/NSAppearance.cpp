@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "AppKit/NSApplication.h"
+
 namespace mac {
 
 MAC_OBJECT_IMPL(NSAppearance, NSObject)
@@ -23,6 +25,22 @@ std::optional<NSAppearanceName> NSAppearance::bestMatchFromAppearancesWithNames(
         if (other && other->isDark() == isDark()) return candidate;
     }
     return std::nullopt;
+}
+
+namespace {
+thread_local std::vector<std::shared_ptr<NSAppearance>> drawingAppearances;
+}  // namespace
+
+std::shared_ptr<NSAppearance> NSAppearance::currentDrawingAppearance() {
+    if (!drawingAppearances.empty()) return drawingAppearances.back();
+    return NSApplication::shared()->effectiveAppearance();
+}
+
+void NSAppearance::performAsCurrentDrawingAppearance(const std::function<void()>& block) {
+    if (!block) return;
+    drawingAppearances.push_back(self<NSAppearance>());
+    block();
+    drawingAppearances.pop_back();
 }
 
 }  // namespace mac

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,12 @@ public:
     // The name itself when listed; else the first listed name of the same light or dark family;
     // absent when none fits.
     std::optional<NSAppearanceName> bestMatchFromAppearancesWithNames(const std::vector<NSAppearanceName>& names) const;
+
+    // The appearance dynamic colours resolve against: the one drawing is being done for (a view's
+    // effective appearance while it draws), else the application's effective appearance.
+    static std::shared_ptr<NSAppearance> currentDrawingAppearance();
+    // Runs `block` with this appearance as the current drawing appearance (this thread only).
+    void performAsCurrentDrawingAppearance(const std::function<void()>& block);
 
 private:
     explicit NSAppearance(NSAppearanceName name) : name_(std::move(name)) {}

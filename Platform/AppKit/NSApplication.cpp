@@ -1,16 +1,52 @@
 #include "AppKit/NSApplication.h"
 
+#include "AppKit/NSEventRouter.h"
+#include "AppKit/NSFont.h"
 #include "AppKit/NSRunningApplication.h"
+#include "AppKit/NSWindow.h"
+#include "Dispatch/DispatchQueue.h"
 #include "Dispatch/RunLoop.h"
+#include "Foundation/NSDistributedNotificationCenter.h"
 #include "ObjC/SharedInstance.h"
 #include "Sim/Machine.h"
 
 namespace mac {
 
-MAC_OBJECT_IMPL(NSApplication, NSObject)
+MAC_OBJECT_IMPL(NSApplication, NSObject, [](ObjCClass& c) {
+    c.addIvar({"effectiveAppearance",
+               [](const NSObject& o) {
+                   auto& app = static_cast<const NSApplication&>(o);
+                   std::lock_guard lock(app.mutex_);
+                   return Value(std::static_pointer_cast<NSObject>(app.reportedAppearance_));
+               },
+               {}});
+})
+
+namespace {
+constexpr const char* kEffectiveAppearanceKey = "effectiveAppearance";
+constexpr const char* kThemeChangedNotification = "AppleInterfaceThemeChangedNotification";
+
+// The machine only announces the dark setting; the application follows it on the main queue,
+// after Foundation has written it into the global domain.
+const int kAppearanceWatcher = sim::Machine::shared().addSystemObserver(
+    [](sim::Machine::SystemEvent event) {
+        if (event == sim::Machine::SystemEvent::darkModeChanged) DispatchQueue::main().async([] { NSApplication::shared()->systemAppearanceDidChange(); });
+    },
+    true);
+}  // namespace
 
 std::shared_ptr<NSApplication> NSApplication::shared() {
-    static const SharedInstance<NSApplication> instance([] { return alloc<NSApplication>(); });
+    static const SharedInstance<NSApplication> instance([] {
+        // The router hands this application its events and every pointer move.
+        NSEventRouter::shared().setApplicationSink([](const NSEventRef& event) { NSApplication::shared()->sendEvent(event); });
+        NSEventRouter::shared().setPointerObserver([](const sim::InputEvent&) {
+            for (const auto& window : NSWindow::windows())
+                if (window->isVisible()) window->updateTrackingAreasForPointer();
+        });
+        auto app = alloc<NSApplication>();
+        app->reportedAppearance_ = app->effectiveAppearance();
+        return app;
+    });
     auto app = instance.get();
     // The application object exists only in a process the machine knows.
     NSRunningApplication::currentApplication();
@@ -34,6 +70,8 @@ void NSApplication::run() {
         if (running_ || terminated_) return;
         running_ = true;
     }
+    // Fonts and glyphs load now, so the first window drawn later costs no font loading.
+    NSFont::warmUp();
     auto notification = NSNotification::make(NSApplicationDidFinishLaunchingNotification, self<NSObject>());
     if (auto d = delegate()) d->applicationDidFinishLaunching(notification);
     NSNotificationCenter::defaultCenter()->postNotification(notification);
@@ -87,8 +125,65 @@ std::shared_ptr<NSAppearance> NSApplication::appearance() const {
 }
 
 void NSApplication::setAppearance(const std::shared_ptr<NSAppearance>& appearance) {
-    std::lock_guard lock(mutex_);
-    appearance_ = appearance;
+    appearanceChanged([&] {
+        std::lock_guard lock(mutex_);
+        appearance_ = appearance;
+    });
+}
+
+void NSApplication::systemAppearanceDidChange() {
+    appearanceChanged([] {});
+    NSDistributedNotificationCenter::defaultCenter()->postNotificationName(kThemeChangedNotification, std::nullopt, true);
+}
+
+void NSApplication::appearanceChanged(const std::function<void()>& change) {
+    change();
+    auto now = effectiveAppearance();
+    bool differs;
+    {
+        std::lock_guard lock(mutex_);
+        differs = now != reportedAppearance_;
+    }
+    if (!differs) return;
+    changeValueForKey(kEffectiveAppearanceKey, [&] {
+        std::lock_guard lock(mutex_);
+        reportedAppearance_ = now;
+    });
+    for (const auto& window : windows()) window->frameView()->updateEffectiveAppearance();
+}
+
+std::shared_ptr<NSWindow> NSApplication::keyWindow() const { return NSWindow::keyWindow(); }
+
+std::shared_ptr<NSWindow> NSApplication::mainWindow() const { return NSWindow::mainWindow(); }
+
+std::vector<std::shared_ptr<NSWindow>> NSApplication::windows() const { return NSWindow::windows(); }
+
+bool NSApplication::isActive() const { return NSRunningApplication::currentApplication()->isActive(); }
+
+void NSApplication::sendEvent(const NSEventRef& event) {
+    if (!event) return;
+    if (event->input().isMouse()) {
+        if (auto window = event->window()) window->sendEvent(event);
+    } else if (auto key = keyWindow()) {
+        key->sendEvent(event);
+    }
+}
+
+bool NSApplication::sendAction(const SEL& action, const std::shared_ptr<NSObject>& target, const std::shared_ptr<NSObject>& sender) {
+    if (action.empty()) return false;
+    if (target) {
+        if (!target->respondsToSelector(action)) return false;
+        target->performSelector(action, Value(sender));
+        return true;
+    }
+    auto key = keyWindow();
+    for (std::shared_ptr<NSResponder> r = key ? key->firstResponder() : nullptr; r; r = r->nextResponder()) {
+        if (r->respondsToSelector(action)) {
+            r->performSelector(action, Value(sender));
+            return true;
+        }
+    }
+    return false;
 }
 
 void NSApplication::activate(bool ignoringOtherApps) {

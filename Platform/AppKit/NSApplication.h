@@ -1,9 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 #include "AppKit/NSAppearance.h"
+#include "AppKit/NSEvent.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "ObjC/NSObject.h"
 
@@ -13,6 +16,7 @@ inline constexpr const char* NSApplicationDidFinishLaunchingNotification = "NSAp
 inline constexpr const char* NSApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";
 
 class NSApplication;
+class NSWindow;
 
 // What the application tells its delegate; every method does nothing unless overridden.
 class NSApplicationDelegate {
@@ -44,20 +48,39 @@ public:
     bool isTerminated() const;
     int terminateCount() const;
 
-    // The appearance set on the application, else the system's light or dark one.
+    // The appearance set on the application, else the system's light or dark one. Observable by
+    // key-value observing as "effectiveAppearance"; a change reaches every window's views.
     std::shared_ptr<NSAppearance> effectiveAppearance() const;
     std::shared_ptr<NSAppearance> appearance() const;
     void setAppearance(const std::shared_ptr<NSAppearance>& appearance);
+    // The system's dark setting changed: the effective appearance follows (when no appearance is
+    // set), the views hear of it, and "AppleInterfaceThemeChangedNotification" goes out on the
+    // distributed centre.
+    void systemAppearanceDidChange();
+
+    // Windows and events.
+    std::shared_ptr<NSWindow> keyWindow() const;
+    std::shared_ptr<NSWindow> mainWindow() const;
+    std::vector<std::shared_ptr<NSWindow>> windows() const;
+    bool isActive() const;
+    // Hands an event of this application to the window it belongs to (mouse: the window under the
+    // pointer; keys: the key window).
+    void sendEvent(const NSEventRef& event);
+    // Performs the action on the target, or, without one, on the first responder of the key window
+    // up its chain that responds; false when nobody did.
+    bool sendAction(const SEL& action, const std::shared_ptr<NSObject>& target, const std::shared_ptr<NSObject>& sender);
 
     // Makes this process the frontmost application.
     void activate(bool ignoringOtherApps);
 
 private:
     NSApplication() = default;
+    void appearanceChanged(const std::function<void()>& change);
 
     mutable std::mutex mutex_;
     std::weak_ptr<NSApplicationDelegate> delegate_;
     std::shared_ptr<NSAppearance> appearance_;
+    std::shared_ptr<NSAppearance> reportedAppearance_;  // what key-value observers saw last
     bool running_ = false;
     bool terminated_ = false;
     int terminateCount_ = 0;

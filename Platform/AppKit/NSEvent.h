@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CoreGraphics/CGGeometry.h"
@@ -11,12 +12,18 @@
 
 namespace mac {
 
+class NSWindow;
+class NSTrackingArea;
+
 enum NSEventType : std::uint64_t {
     NSEventTypeLeftMouseDown = 1,
     NSEventTypeLeftMouseUp = 2,
     NSEventTypeRightMouseDown = 3,
     NSEventTypeRightMouseUp = 4,
     NSEventTypeMouseMoved = 5,
+    NSEventTypeLeftMouseDragged = 6,
+    NSEventTypeMouseEntered = 8,
+    NSEventTypeMouseExited = 9,
     NSEventTypeKeyDown = 10,
     NSEventTypeKeyUp = 11,
     NSEventTypeFlagsChanged = 12,
@@ -43,24 +50,44 @@ using NSEventRef = std::shared_ptr<NSEvent>;
 using LocalEventHandler = std::function<NSEventRef(const NSEventRef&)>;
 using GlobalEventHandler = std::function<void(const NSEventRef&)>;
 
+// An input event as AppKit hands it out. Mouse events know their window (the window-server window
+// under the pointer) and give their location in that window's space when it is one of this
+// application's windows, else in screen space (AppKit's, y up).
 class NSEvent : public NSObject {
     MAC_OBJECT(NSEvent)
 public:
     static NSEventRef make(const sim::InputEvent& input);
     static NSEventRef keyEvent(NSEventType type, std::uint16_t keyCode, std::uint64_t modifierFlags, bool isARepeat = false);
+    // A mouse event at a point of the window's space (mouseEventWithType:location:...).
+    static NSEventRef mouseEvent(NSEventType type, CGPoint locationInWindow, std::uint64_t modifierFlags, std::int64_t windowNumber, int clickCount = 1);
+    // A wheel event at a point of the window's space: line deltas from a wheel, point deltas from a trackpad.
+    static NSEventRef scrollEvent(CGPoint locationInWindow, std::int64_t windowNumber, double deltaX, double deltaY, bool preciseDeltas);
+    // The entered and exited events a tracking area sends its owner.
+    static NSEventRef enterExitEvent(NSEventType type, CGPoint locationInWindow, std::int64_t windowNumber,
+                                     const std::shared_ptr<NSTrackingArea>& area);
 
     NSEventType type() const { return type_; }
     std::uint16_t keyCode() const { return input_.keyCode; }
     std::uint64_t modifierFlags() const { return input_.modifierFlags; }
     bool isARepeat() const { return input_.isARepeat; }
-    // AppKit's global coordinates: no event here belongs to a window of its own.
+    // The text a key event types through the current keyboard layout, with and without the
+    // modifier keys; empty for other events and keys that type nothing.
+    std::string characters() const;
+    std::string charactersIgnoringModifiers() const;
     CGPoint locationInWindow() const;
+    std::int64_t windowNumber() const { return input_.windowNumber.value_or(0); }
+    std::shared_ptr<NSWindow> window() const;
+    int clickCount() const { return input_.clickCount; }
+    double scrollingDeltaX() const { return input_.deltaX; }
     double scrollingDeltaY() const { return input_.deltaY; }
+    bool hasPreciseScrollingDeltas() const { return input_.preciseDeltas; }
+    std::shared_ptr<NSTrackingArea> trackingArea() const { return trackingArea_; }
     const sim::InputEvent& input() const { return input_; }
 
     // The modifier keys held now, device-independent bits only (an event's own flags also carry the
-    // keyboard's device bits).
+    // keyboard's device bits), and the pointer's place in screen coordinates (y up).
     static std::uint64_t currentModifierFlags();
+    static CGPoint mouseLocation();
 
     // Monitors: local ones see events sent to this application and may replace or swallow them;
     // global ones see copies of events sent to other applications. Tokens are opaque objects.
@@ -72,6 +99,8 @@ private:
     NSEvent(NSEventType type, const sim::InputEvent& input) : type_(type), input_(input) {}
     NSEventType type_;
     sim::InputEvent input_;
+    std::optional<CGPoint> windowLocation_;  // given by the maker, for events made in code
+    std::shared_ptr<NSTrackingArea> trackingArea_;
 };
 
 }  // namespace mac

@@ -26,11 +26,17 @@ void NSEventRouter::reset() {
     std::lock_guard lock(mutex_);
     monitors.swap(monitors_);
     sink_ = nullptr;
+    pointerObserver_ = nullptr;
 }
 
 void NSEventRouter::setApplicationSink(std::function<void(const NSEventRef&)> sink) {
     std::lock_guard lock(mutex_);
     sink_ = std::move(sink);
+}
+
+void NSEventRouter::setPointerObserver(std::function<void(const sim::InputEvent&)> observer) {
+    std::lock_guard lock(mutex_);
+    pointerObserver_ = std::move(observer);
 }
 
 ObjectRef NSEventRouter::addLocalMonitor(std::uint64_t mask, LocalEventHandler handler) {
@@ -63,17 +69,20 @@ std::size_t NSEventRouter::monitorCount() const {
 }
 
 void NSEventRouter::route(const sim::InputEvent& received) {
-    if (RouteHotKeyEvent(received)) return;
-    sim::InputEvent input = received;
-    if (!RouteEventTaps(input)) return;
-
     std::vector<Monitor> monitors;
     std::function<void(const NSEventRef&)> sink;
+    std::function<void(const sim::InputEvent&)> pointerObserver;
     {
         std::lock_guard lock(mutex_);
         monitors = monitors_;
         sink = sink_;
+        pointerObserver = pointerObserver_;
     }
+    // The pointer moved whatever becomes of the event.
+    if (received.isMouse() && pointerObserver) pointerObserver(received);
+    if (RouteHotKeyEvent(received)) return;
+    sim::InputEvent input = received;
+    if (!RouteEventTaps(input)) return;
 
     auto& machine = sim::Machine::shared();
     auto current = machine.currentProcess();

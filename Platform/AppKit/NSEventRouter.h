@@ -15,14 +15,20 @@ namespace mac {
 //      a hot key ends here, and its handlers run;
 //   2. event taps (CoreGraphics/CGEventTap.h), in the system's order: a tap may change the event
 //      or swallow it;
-//   3. when this application is the target (frontmost), its local monitors, which may change or
-//      swallow it, then the application itself; otherwise the global monitors, which only watch.
+//   3. when this application is the target (for keys the frontmost one, for pointer events the
+//      owner of the window under the pointer), its local monitors, which may change or swallow it,
+//      then the application itself; otherwise the global monitors, which only watch.
+// The pointer observer hears every pointer event first, whatever becomes of it.
 class NSEventRouter {
 public:
     static NSEventRouter& shared();
 
-    // Where events for this application go after its local monitors (the key window).
+    // Where events for this application go after its local monitors: the application object,
+    // which sets it when it is made (after a machine reset too).
     void setApplicationSink(std::function<void(const NSEventRef&)> sink);
+    // Hears every pointer event of the machine, whichever application it goes to (tracking areas
+    // follow the pointer over inactive applications too).
+    void setPointerObserver(std::function<void(const sim::InputEvent&)> observer);
 
     ObjectRef addLocalMonitor(std::uint64_t mask, LocalEventHandler handler);
     ObjectRef addGlobalMonitor(std::uint64_t mask, GlobalEventHandler handler);
@@ -44,6 +50,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<Monitor> monitors_;
     std::function<void(const NSEventRef&)> sink_;
+    std::function<void(const sim::InputEvent&)> pointerObserver_;
 };
 
 }  // namespace mac

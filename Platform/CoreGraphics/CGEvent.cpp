@@ -16,11 +16,8 @@ constexpr TypePair kTypes[] = {
     {Type::flagsChanged, kCGEventFlagsChanged}, {Type::leftMouseDown, kCGEventLeftMouseDown},
     {Type::leftMouseUp, kCGEventLeftMouseUp},   {Type::rightMouseDown, kCGEventRightMouseDown},
     {Type::rightMouseUp, kCGEventRightMouseUp}, {Type::mouseMoved, kCGEventMouseMoved},
-    {Type::scrollWheel, kCGEventScrollWheel},
+    {Type::leftMouseDragged, kCGEventLeftMouseDragged}, {Type::scrollWheel, kCGEventScrollWheel},
 };
-
-// XXX-POINTER: the window server's pointer once it lands.
-CGPoint pointerLocation() { return {}; }
 
 bool isMouse(CGEventType type) { return type != kCGEventKeyDown && type != kCGEventKeyUp && type != kCGEventFlagsChanged; }
 }  // namespace
@@ -34,7 +31,7 @@ CGEventRef CGEvent::fromInput(const sim::InputEvent& input) {
     event->keyCode = input.keyCode;
     event->autorepeat = input.isARepeat;
     event->button = input.type == Type::rightMouseDown || input.type == Type::rightMouseUp ? kCGMouseButtonRight : kCGMouseButtonLeft;
-    event->clickState = isMouse(event->type) ? 1 : 0;
+    event->clickState = isMouse(event->type) ? input.clickCount : 0;
     return event;
 }
 
@@ -47,6 +44,7 @@ std::optional<sim::InputEvent> CGEvent::input() const {
         input.location = location;
         input.keyCode = keyCode;
         input.isARepeat = autorepeat;
+        if (isMouse(type)) input.clickCount = static_cast<int>(clickState);
         return input;
     }
     return std::nullopt;
@@ -54,7 +52,7 @@ std::optional<sim::InputEvent> CGEvent::input() const {
 
 CGEventRef CGEventCreate(const CGEventSourceRef&) {
     auto event = std::make_shared<CGEvent>();
-    event->location = pointerLocation();
+    event->location = sim::Machine::shared().windowServer().pointerLocation();
     event->flags = sim::Machine::shared().currentModifierFlags();
     return event;
 }

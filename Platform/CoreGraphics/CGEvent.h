@@ -16,6 +16,7 @@ enum CGEventType : std::uint32_t {
     kCGEventRightMouseDown = 3,
     kCGEventRightMouseUp = 4,
     kCGEventMouseMoved = 5,
+    kCGEventLeftMouseDragged = 6,
     kCGEventKeyDown = 10,
     kCGEventKeyUp = 11,
     kCGEventFlagsChanged = 12,

@@ -183,7 +183,19 @@ bool RunLoop::pass(const RunLoopMode& mode) {
             }
         }
     }
+    std::vector<std::function<void()>> observers;
+    {
+        std::lock_guard lock(mutex_);
+        observers = passObservers_;
+    }
+    for (const auto& observer : observers) observer();
     return worked;
+}
+
+void RunLoop::addPassObserver(std::function<void()> observer) {
+    if (!observer) return;
+    std::lock_guard lock(mutex_);
+    passObservers_.push_back(std::move(observer));
 }
 
 double RunLoop::nextDeadline(const RunLoopMode& mode) {

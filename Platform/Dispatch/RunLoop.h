@@ -100,6 +100,9 @@ public:
     bool runUntil(const std::function<bool()>& condition, double realTimeoutSeconds = 10);
     // Drops every timer, source and queued block (a fresh machine for the next test).
     void reset();
+    // Runs at the end of every pass, in every mode, after the pass's work (where AppKit lays out,
+    // draws and commits its windows). Wiring: kept over a reset. Main thread.
+    void addPassObserver(std::function<void()> observer);
 
     // Outside work (see above): in flight on other threads, it will hand back to this loop.
     void beginOutsideWork();
@@ -134,6 +137,7 @@ private:
     std::uint64_t nextId_ = 1;
     std::vector<TimerEntry> timers_;
     std::vector<SourceEntry> sources_;
+    std::vector<std::function<void()>> passObservers_;
     int depth_ = 0;
     bool stopRequested_ = false;
     int wakeFd_ = -1;

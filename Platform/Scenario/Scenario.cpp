@@ -188,6 +188,53 @@ private:
         out = static_cast<T>(it->get<std::uint64_t>());
         return true;
     }
+    bool integer(const json& o, const char* key, const std::string& where, std::int64_t& out) {
+        auto it = o.find(key);
+        if (it == o.end()) return true;
+        if (!it->is_number_integer() || (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
+            return failField(path(where, key), "a whole number", *it);
+        out = it->get<std::int64_t>();
+        return true;
+    }
+    // "title" (a page made from the title, the default), "none", {"color": "#RRGGBB" or
+    // "#RRGGBBAA"} or {"file": "a PNG, relative to the scenario file"}.
+    bool picture(const json& o, const std::string& where, PictureSource& out) {
+        auto it = o.find("picture");
+        if (it == o.end()) return true;
+        std::string at = path(where, "picture");
+        if (it->is_string()) {
+            std::string kind = it->get<std::string>();
+            if (kind != "title" && kind != "none") return failText(at + " must be \"title\", \"none\" or an object, not \"" + kind + "\"");
+            out.kind = kind == "title" ? PictureSource::Kind::title : PictureSource::Kind::none;
+            return true;
+        }
+        if (!it->is_object()) return failField(at, "\"title\", \"none\" or an object with color or file", *it);
+        std::string color, file;
+        if (!text(*it, "color", at, color) || !text(*it, "file", at, file)) return false;
+        if (color.empty() == file.empty()) return failText(at + " must name either a color or a file");
+        if (!file.empty()) {
+            out.kind = PictureSource::Kind::file;
+            out.file = file;
+            return true;
+        }
+        auto rgba = hexColor(color);
+        if (!rgba) return failText(at + ".color must be \"#RRGGBB\" or \"#RRGGBBAA\", not \"" + color + "\"");
+        out.kind = PictureSource::Kind::solid;
+        out.color = *rgba;
+        return true;
+    }
+    static std::optional<std::uint32_t> hexColor(const std::string& text) {
+        if (text.size() != 7 && text.size() != 9) return std::nullopt;
+        if (text[0] != '#') return std::nullopt;
+        std::uint32_t value = 0;
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            char c = text[i];
+            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0) return std::nullopt;
+            value = value * 16 + static_cast<std::uint32_t>(digit);
+        }
+        return text.size() == 7 ? (value << 8) | 0xff : value;
+    }
     bool rect(const json& o, const char* key, const std::string& where, CGRect& out) {
         auto it = o.find(key);
         if (it == o.end()) return true;
@@ -273,7 +320,8 @@ private:
                 Window window;
                 if (!unsignedInteger(w, "number", windowAt, window.number) || !text(w, "title", windowAt, window.title) ||
                     !rect(w, "frame", windowAt, window.frame) || !boolean(w, "minimized", windowAt, window.minimized) ||
-                    !boolean(w, "fullScreen", windowAt, window.fullScreen))
+                    !boolean(w, "fullScreen", windowAt, window.fullScreen) || !integer(w, "level", windowAt, window.level) ||
+                    !picture(w, windowAt, window.source))
                     return false;
                 app.windows.push_back(window);
                 return true;
@@ -393,6 +441,7 @@ private:
                 {"flagsChanged", ScenarioEvent::Type::flagsChanged},
                 {"quitApp", ScenarioEvent::Type::quitApp},
                 {"postDistributedNotification", ScenarioEvent::Type::postDistributedNotification},
+                {"darkMode", ScenarioEvent::Type::darkMode},
                 {"storeDefaults", ScenarioEvent::Type::storeDefaults},
             };
             bool known = false;
@@ -404,10 +453,10 @@ private:
             }
             if (!known)
                 return failText(at +
-                                ".type must be one of keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, storeDefaults, "
-                                "not \"" + type + "\"");
+                                ".type must be one of keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode, "
+                                "storeDefaults, not \"" + type + "\"");
             if (!unsignedInteger(item, "keyCode", at, event.keyCode) || !unsignedInteger(item, "modifierFlags", at, event.modifierFlags) ||
-                !boolean(item, "repeat", at, event.isARepeat))
+                !boolean(item, "repeat", at, event.isARepeat) || !boolean(item, "dark", at, event.dark))
                 return false;
             const char* targetKey = event.type == ScenarioEvent::Type::quitApp                       ? "bundleIdentifier"
                                     : event.type == ScenarioEvent::Type::postDistributedNotification ? "name"
@@ -440,6 +489,7 @@ std::string ScenarioEvent::description() const {
         case Type::flagsChanged: return "modifier flags " + hexFlags(modifierFlags);
         case Type::quitApp: return "quit app " + target;
         case Type::postDistributedNotification: return "post distributed notification " + target;
+        case Type::darkMode: return dark ? "dark mode on" : "dark mode off";
         case Type::storeDefaults: {
             std::string keys;
             for (const auto& [key, value] : values) keys += (keys.empty() ? "" : ", ") + key;
@@ -472,7 +522,14 @@ Result<Scenario> Scenario::load(const std::string& hostPath) {
     if (!text) return Result<Scenario>::failure("scenario " + hostPath + ": cannot be read");
     auto scenario = parse(*text);
     if (!scenario) return Result<Scenario>::failure("scenario " + hostPath + ": " + scenario.error());
-    return scenario;
+    // Picture files are named relative to the scenario file.
+    fs::path folder = fs::path(hostPath).parent_path();
+    Scenario loaded = *scenario;
+    for (auto& app : loaded.applications_)
+        for (auto& window : app.windows)
+            if (window.source.kind == PictureSource::Kind::file && fs::path(window.source.file).is_relative())
+                window.source.file = (folder / window.source.file).lexically_normal().string();
+    return loaded;
 }
 
 const std::string& Scenario::defaultJSON() {
@@ -556,6 +613,7 @@ void Scenario::perform(const ScenarioEvent& event) {
         case ScenarioEvent::Type::postDistributedNotification:
             NSDistributedNotificationCenter::defaultCenter()->postNotificationName(event.target, std::nullopt, true);
             break;
+        case ScenarioEvent::Type::darkMode: machine.setDarkMode(event.dark); break;
         // As a sibling application stores them: into the domain's file, keys it does not name kept.
         case ScenarioEvent::Type::storeDefaults: storeIntoDomain(NSUserDefaults::domainFilePath(event.target), event.values); break;
     }

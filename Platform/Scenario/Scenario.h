@@ -28,12 +28,13 @@ struct ScenarioApplication {
 
 // One step of a scenario's timeline, `at` seconds after the timeline is scheduled.
 struct ScenarioEvent {
-    enum class Type { keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, storeDefaults };
+    enum class Type { keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode, storeDefaults };
     double at = 0;
     Type type = Type::keyDown;
     std::uint16_t keyCode = 0;
     std::uint64_t modifierFlags = 0;
     bool isARepeat = false;
+    bool dark = false;  // darkMode: the system's dark setting from now on
     // The bundle identifier to quit, the name of the notification to post, or the defaults domain
     // (or app group) to store into.
     std::string target;

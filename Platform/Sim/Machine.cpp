@@ -60,7 +60,7 @@ void Machine::reset() {
     screens_ = {Screen{1, CGRect::make(0, 0, 1728, 1117), CGRect::make(0, 0, 1728, 1080), true, 2.0}};
     bundles_.clear();
     processes_.clear();
-    windows_.clear();
+    windowServer_.reset();
     frontmost_.reset();
     std::erase_if(processObservers_, [&](const auto& entry) { return !keptObservers_.count(entry.first); });
     std::erase_if(systemObservers_, [&](const auto& entry) { return !keptObservers_.count(entry.first); });
@@ -235,8 +235,11 @@ std::vector<Screen> Machine::screens() const {
 }
 
 void Machine::setScreens(std::vector<Screen> screens) {
-    std::lock_guard lock(mutex_);
-    screens_ = std::move(screens);
+    {
+        std::lock_guard lock(mutex_);
+        screens_ = std::move(screens);
+    }
+    announce(SystemEvent::screensChanged);
 }
 
 void Machine::registerBundle(const std::string& bundleMacPath) {
@@ -287,7 +290,7 @@ bool Machine::terminateProcess(std::int32_t pid) {
         it->terminated = true;
         gone = *it;
         processes_.erase(it);
-        std::erase_if(windows_, [&](const Window& w) { return w.ownerPid == pid; });
+        windowServer_.removeWindowsOf(pid);
         if (frontmost_ == pid) frontmost_.reset();
     }
     notifyProcess("terminated", gone);
@@ -328,38 +331,15 @@ std::optional<std::int32_t> Machine::currentProcess() const {
     return std::nullopt;
 }
 
-std::uint32_t Machine::addWindow(Window window) {
-    std::lock_guard lock(mutex_);
-    if (window.number == 0) window.number = nextWindowNumber_++;
-    nextWindowNumber_ = std::max(nextWindowNumber_, window.number + 1);
-    windows_.push_back(window);
-    return window.number;
-}
+std::uint32_t Machine::addWindow(Window window) { return windowServer_.addWindow(std::move(window)); }
 
-std::vector<Window> Machine::windows() const {
-    std::lock_guard lock(mutex_);
-    return windows_;
-}
+std::vector<Window> Machine::windows() const { return windowServer_.windows(); }
 
-std::vector<Window> Machine::windows(std::int32_t ownerPid) const {
-    std::lock_guard lock(mutex_);
-    std::vector<Window> owned;
-    for (const auto& w : windows_)
-        if (w.ownerPid == ownerPid) owned.push_back(w);
-    return owned;
-}
+std::vector<Window> Machine::windows(std::int32_t ownerPid) const { return windowServer_.windows(ownerPid); }
 
-std::optional<Window> Machine::window(std::uint32_t number) const {
-    std::lock_guard lock(mutex_);
-    for (const auto& w : windows_)
-        if (w.number == number) return w;
-    return std::nullopt;
-}
+std::optional<Window> Machine::window(std::uint32_t number) const { return windowServer_.window(number); }
 
-bool Machine::removeWindow(std::uint32_t number) {
-    std::lock_guard lock(mutex_);
-    return std::erase_if(windows_, [&](const Window& w) { return w.number == number; }) > 0;
-}
+bool Machine::removeWindow(std::uint32_t number) { return windowServer_.removeWindow(number); }
 
 int Machine::addProcessObserver(ProcessObserver observer, bool keepOnReset) {
     std::lock_guard lock(mutex_);
@@ -410,11 +390,23 @@ void Machine::setInputRouter(InputRouter router) {
 void Machine::inject(const InputEvent& input) {
     InputEvent event = input;
     event.modifierFlags = EventFlags(event.modifierFlags);
+    if (event.isMouse()) {
+        // The window server routes pointer input by what lies under the pointer.
+        windowServer_.setPointerLocation(event.location);
+        event.windowNumber = windowServer_.windowAt(event.location);
+        auto under = event.windowNumber ? windowServer_.window(*event.windowNumber) : std::nullopt;
+        if (!event.targetPid && under) event.targetPid = under->ownerPid;
+        bool down = event.type == InputEvent::Type::leftMouseDown || event.type == InputEvent::Type::rightMouseDown;
+        if (down && under) {
+            windowServer_.orderFront(under->number);
+            event.activatedOwner = frontmostProcess() != under->ownerPid;
+            if (event.activatedOwner) setFrontmostProcess(under->ownerPid);
+        }
+    }
     {
         std::lock_guard lock(mutex_);
-        if (!event.targetPid) event.targetPid = frontmost_;
-        if (event.type == InputEvent::Type::flagsChanged || event.type == InputEvent::Type::keyDown)
-            modifierFlags_ = WithDeviceFlags(input.modifierFlags);
+        if (!event.targetPid && !event.isMouse()) event.targetPid = frontmost_;
+        if (event.type == InputEvent::Type::flagsChanged || event.type == InputEvent::Type::keyDown) modifierFlags_ = WithDeviceFlags(input.modifierFlags);
     }
     InputRouter router;
     {
@@ -445,6 +437,37 @@ void Machine::flagsChanged(std::uint64_t modifierFlags) {
     InputEvent e;
     e.type = InputEvent::Type::flagsChanged;
     e.modifierFlags = modifierFlags;
+    inject(e);
+}
+
+namespace {
+InputEvent pointerEvent(InputEvent::Type type, CGPoint location, int clickCount) {
+    InputEvent e;
+    e.type = type;
+    e.location = location;
+    e.clickCount = clickCount;
+    return e;
+}
+}  // namespace
+
+void Machine::mouseMoved(CGPoint location) { inject(pointerEvent(InputEvent::Type::mouseMoved, location, 0)); }
+
+void Machine::mouseDown(CGPoint location, int clickCount) { inject(pointerEvent(InputEvent::Type::leftMouseDown, location, clickCount)); }
+
+void Machine::mouseDragged(CGPoint location) { inject(pointerEvent(InputEvent::Type::leftMouseDragged, location, 1)); }
+
+void Machine::mouseUp(CGPoint location, int clickCount) { inject(pointerEvent(InputEvent::Type::leftMouseUp, location, clickCount)); }
+
+void Machine::click(CGPoint location) {
+    mouseDown(location);
+    mouseUp(location);
+}
+
+void Machine::scrollWheel(CGPoint location, double deltaX, double deltaY, bool preciseDeltas) {
+    InputEvent e = pointerEvent(InputEvent::Type::scrollWheel, location, 0);
+    e.deltaX = deltaX;
+    e.deltaY = deltaY;
+    e.preciseDeltas = preciseDeltas;
     inject(e);
 }
 

@@ -13,6 +13,9 @@
 #include "Sim/InputEvent.h"
 #include "Sim/Network.h"
 #include "Sim/Process.h"
+#include "Sim/Screen.h"
+#include "Sim/Compositor.h"
+#include "Sim/WindowServer.h"
 
 namespace mac::sim {
 
@@ -25,28 +28,10 @@ struct OSVersion {
     }
 };
 
-struct Screen {
-    std::uint32_t displayID = 1;
-    CGRect frame;         // AppKit coordinates: origin at the bottom left of the primary screen, y up
-    CGRect visibleFrame;  // AppKit coordinates, without menu bar and Dock
-    bool builtIn = false;
-    double backingScale = 2.0;
-};
-
 struct User {
     std::string name;
     std::uint32_t uid = 501;
     std::optional<std::string> home;  // absent: the user database has no home folder for the user
-};
-
-// One window as the window server knows it. Accessibility and the window list answer from these.
-struct Window {
-    std::uint32_t number = 0;  // window-server number, unique on the machine
-    std::int32_t ownerPid = 0;
-    std::string title;
-    CGRect frame;  // window-server coordinates: origin at the top left of the primary screen, y down
-    bool minimized = false;
-    bool fullScreen = false;
 };
 
 // An alert as the user saw it, recorded when it ran modally.
@@ -134,7 +119,12 @@ public:
     void setFrontmostProcess(std::optional<std::int32_t> pid);
     std::optional<std::int32_t> currentProcess() const;
 
-    // Windows, front to back in the order they were added. A process's windows go with it.
+    // The window server: every window of every process, front to back, and the pointer.
+    WindowServer& windowServer() { return windowServer_; }
+    const WindowServer& windowServer() const { return windowServer_; }
+    // What the screens show, composed from the window server's pictures.
+    Compositor& compositor() { return compositor_; }
+    // Windows (the window server's), front to back. A process's windows go with it.
     std::uint32_t addWindow(Window window);  // assigns a number when the given one is 0
     std::vector<Window> windows() const;
     std::vector<Window> windows(std::int32_t ownerPid) const;
@@ -148,7 +138,7 @@ public:
     int addProcessObserver(ProcessObserver observer, bool keepOnReset = false);
     // Observers of system events, called on the thread that caused them. The machine only announces:
     // the frameworks that own the effects (the defaults file, the workspace notifications) listen.
-    enum class SystemEvent { darkModeChanged, didWake, activeSpaceDidChange };
+    enum class SystemEvent { darkModeChanged, didWake, activeSpaceDidChange, screensChanged };
     using SystemObserver = std::function<void(SystemEvent event)>;
     int addSystemObserver(SystemObserver observer, bool keepOnReset = false);
     // Either kind of observer.
@@ -166,6 +156,14 @@ public:
     void keyDown(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isARepeat = false);
     void keyUp(std::uint16_t keyCode, std::uint64_t modifierFlags);
     void flagsChanged(std::uint64_t modifierFlags);
+    // Pointer input at a point of window-server coordinates, routed to the window under it; a
+    // mouse-down activates that window's application and brings the window to the front.
+    void mouseMoved(CGPoint location);
+    void mouseDown(CGPoint location, int clickCount = 1);
+    void mouseDragged(CGPoint location);
+    void mouseUp(CGPoint location, int clickCount = 1);
+    void click(CGPoint location);
+    void scrollWheel(CGPoint location, double deltaX, double deltaY, bool preciseDeltas);
     // The modifier keys held, with the keyboard's device bits.
     std::uint64_t currentModifierFlags() const;
 
@@ -191,8 +189,8 @@ private:
     std::vector<std::string> bundles_;
     std::vector<Process> processes_;
     std::int32_t nextPid_ = 400;
-    std::vector<Window> windows_;
-    std::uint32_t nextWindowNumber_ = 100;
+    WindowServer windowServer_;
+    Compositor compositor_;
     std::optional<std::int32_t> frontmost_;
     std::map<int, ProcessObserver> processObservers_;
     std::map<int, SystemObserver> systemObservers_;

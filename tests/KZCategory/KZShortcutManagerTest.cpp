@@ -189,12 +189,15 @@ TEST_F(KZShortcutManagerTest, InTheFallbackWindowTheTapServesOptionShortcutsWith
 
 TEST_F(KZShortcutManagerTest, InTheFallbackWindowWithoutTrustTheUserIsAskedAndTheRegistrationFails) {
     onOS(15, 2);
+    // Wherever the pointer is, over this application or another: a mouse-up there.
     std::vector<CGPoint> mouseUps;
-    // The tool is in front by then: the mouse-up reaches it.
+    auto heard = [&](const NSEventRef& e) { mouseUps.push_back(e->input().location); };
+    NSEvent::addGlobalMonitorForEvents(NSEventMaskFromType(NSEventTypeLeftMouseUp), heard);
     NSEvent::addLocalMonitorForEvents(NSEventMaskFromType(NSEventTypeLeftMouseUp), [&](const NSEventRef& e) {
-        mouseUps.push_back(e->input().location);
+        heard(e);
         return e;
     });
+    machine().mouseMoved({300, 200});
     machine().pushModalAnswer(1);  // Cancel
     EXPECT_FALSE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), counting("option-tab")));
     machine().pushModalAnswer(0);  // To Authorize
@@ -215,7 +218,7 @@ TEST_F(KZShortcutManagerTest, InTheFallbackWindowWithoutTrustTheUserIsAskedAndTh
     auto opened = NSWorkspace::shared()->openedURLs();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].absoluteString(), "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
-    EXPECT_EQ(mouseUps.size(), 1u);
+    EXPECT_EQ(mouseUps, (std::vector<CGPoint>{CGPoint{300, 200}}));
 
     // Outside the window Carbon serves Option shortcuts, and nobody is asked.
     onOS(15, 3);

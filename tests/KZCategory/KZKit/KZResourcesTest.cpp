@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Foundation/PropertyList.h"
+#include "Sim/Bitmap.h"
 #include "Testing/MachineTest.h"
 
 using namespace mac;
@@ -37,4 +38,23 @@ TEST_F(KZResourcesTest, ImagesAreLookedUpInTheMainBundleThenTheFramework) {
 
     std::filesystem::create_directories(host(app_ + "/Contents/Resources/KZHud.bundle"));
     EXPECT_FALSE(kz::KitResourcePath("KZHud", "success.png"));  // the main bundle's copy wins, and lacks the file
+}
+
+TEST_F(KZResourcesTest, KitImagesAreTheirFilesOrTheEmptyImage) {
+    std::string bundle = app_ + "/Contents/Resources/KZHud.bundle";
+    std::filesystem::create_directories(host(bundle));
+    auto pixels = sim::Bitmap::make(6, 4);
+    ASSERT_TRUE(pixels->writePNGFile(host(bundle + "/success.png"), 0, 0, 6, 4));
+    ASSERT_TRUE(WriteHostFileAtomically(host(bundle + "/error.png"), "not a png"));
+    auto image = kz::KitImage("KZHud", "success.png");
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->isValid());
+    EXPECT_EQ(image->size(), (CGSize{6, 4}));
+    for (auto [component, file] : {std::pair{"KZHud", "error.png"}, std::pair{"KZHud", "missing.png"}, std::pair{"KZNothing", "a.png"}}) {
+        SCOPED_TRACE(file);
+        auto empty = kz::KitImage(component, file);
+        ASSERT_TRUE(empty);
+        EXPECT_FALSE(empty->isValid());
+        EXPECT_EQ(empty->size(), (CGSize{0, 0}));
+    }
 }

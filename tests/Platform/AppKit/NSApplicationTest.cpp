@@ -70,3 +70,27 @@ TEST_F(NSApplicationTest, ActivateMakesThisProcessFrontmost) {
     EXPECT_EQ(machine().frontmostProcess(), NSRunningApplication::currentApplication()->processIdentifier());
     EXPECT_TRUE(NSRunningApplication::currentApplication()->isActive());
 }
+
+TEST_F(NSApplicationTest, TheEffectiveAppearanceIsObservedAsTheSystemSettingChanges) {
+    machine().setDarkMode(true);
+    runFor(0);
+    auto app = NSApplication::shared();
+    struct Observer : NSObject {
+        static std::shared_ptr<Observer> make() { return alloc<Observer>(); }
+        void observeValueForKeyPath(const std::optional<std::string>& keyPath, const std::shared_ptr<NSObject>&, const Dictionary& change,
+                                    void*) override {
+            auto appearance = change[NSKeyValueChangeNewKey].objectAs<NSAppearance>();
+            seen.push_back(*keyPath + " " + (appearance ? appearance->name() : "none"));
+        }
+        std::vector<std::string> seen;
+    };
+    auto observer = Observer::make();
+    app->addObserver(observer, "effectiveAppearance", NSKeyValueObservingOptionNew, nullptr);
+    machine().setDarkMode(false);
+    runFor(0);
+    machine().setDarkMode(false);
+    runFor(0);
+    app->setAppearance(NSAppearance::named(NSAppearanceNameDarkAqua));
+    EXPECT_EQ(observer->seen, (std::vector<std::string>{"effectiveAppearance NSAppearanceNameAqua", "effectiveAppearance NSAppearanceNameDarkAqua"}));
+    app->removeObserver(observer.get(), "effectiveAppearance");
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,13 @@
 
 namespace mac::sim {
 namespace {
+
+// A premultiplied word as plain 8-bit channels.
+std::array<int, 4> RGBA8Of(std::uint32_t word) {
+    int a = int(word >> 24);
+    auto un = [a](std::uint32_t v) { return a ? int((v * 255 + a / 2) / a) : 0; };
+    return {un((word >> 16) & 0xff), un((word >> 8) & 0xff), un(word & 0xff), a};
+}
 
 class ScenarioTest : public test::MachineTest {
 protected:
@@ -93,6 +101,12 @@ TEST_F(ScenarioTest, BadInputGivesOneLineNamingTheField) {
         {R"({"timeline": [{"type": "keyDown", "keyCode": 70000}]})", "timeline[0].keyCode must be a whole number from 0 to 65535"},
         {R"({"timeline": [{"type": "quitApp"}]})", "timeline[0].bundleIdentifier is missing"},
         {R"({"timeline": [{"type": "postDistributedNotification", "name": 7}]})", "timeline[0].name must be text"},
+        {R"({"timeline": [{"type": "darkMode", "dark": "on"}]})", "timeline[0].dark must be a truth value"},
+        {R"({"applications": [{"name": "A", "windows": [{"level": 1.5}]}]})", "applications[0].windows[0].level must be a whole number"},
+        {R"({"applications": [{"name": "A", "windows": [{"picture": "photo"}]}]})", "applications[0].windows[0].picture must be \"title\""},
+        {R"({"applications": [{"name": "A", "windows": [{"picture": {"color": "#12345"}}]}]})", "picture.color must be \"#RRGGBB\""},
+        {R"({"applications": [{"name": "A", "windows": [{"picture": {}}]}]})", "picture must name either a color or a file"},
+        {R"({"applications": [{"name": "A", "windows": [{"picture": 4}]}]})", "picture must be \"title\", \"none\" or an object"},
         {R"({"timeline": [{"type": "storeDefaults", "values": {}}]})", "timeline[0].domain is missing"},
         {R"({"timeline": [{"type": "storeDefaults", "domain": "d"}]})", "timeline[0].values is missing"},
         {R"({"timeline": [{"type": "storeDefaults", "domain": "d", "values": [1]}]})", "timeline[0].values must be an object, not a list"},
@@ -271,6 +285,35 @@ TEST_F(ScenarioTest, TimelineRunsAtItsTimesOnTheMainLoop) {
     EXPECT_EQ(machine().currentModifierFlags(), 0u);
     EXPECT_EQ(heard, (std::vector<std::string>{"key down 48 flags 0x80000 (repeat)", "key up 48 flags 0x80000", "modifier flags 0x0",
                                                "quit app cn.mirelon.Zorvo", "done"}));
+}
+
+TEST_F(ScenarioTest, WindowsGetTheirLevelAndPictureAndPictureFilesLieBesideTheScenario) {
+    std::string folder = rootFolder() + "/scenarios";
+    std::filesystem::create_directories(folder + "/shots");
+    auto png = Bitmap::make(4, 3);
+    std::fill_n(png->row(0), 4, OpaquePixel(0, 0, 255));
+    ASSERT_TRUE(png->writePNGFile(folder + "/shots/blue.png", 0, 0, 4, 3));
+    std::ofstream(folder + "/machine.json") << R"({"applications": [{"name": "A", "windows": [
+        {"title": "Shot", "frame": [0, 0, 40, 30], "picture": {"file": "shots/blue.png"}},
+        {"title": "Red", "frame": [50, 0, 10, 10], "level": 3, "picture": {"color": "#FF000080"}},
+        {"title": "Empty", "frame": [70, 0, 10, 10], "picture": "none"}]}],
+      "timeline": [{"at": 1, "type": "darkMode", "dark": true}]})";
+    auto scenario = Scenario::load(folder + "/machine.json");
+    ASSERT_TRUE(scenario) << scenario.error();
+    scenario->apply(machine());
+    auto windows = machine().windows();
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_EQ(windows[0].title, "Red") << "the floating level lies in front";
+    EXPECT_EQ(windows[0].level, 3);
+    EXPECT_EQ(windows[0].source.color, 0xff000080u);
+    EXPECT_EQ(RGBA8Of(machine().windowServer().picture(windows[0].number)->pixel(1, 1)), (std::array<int, 4>{255, 0, 0, 128}));
+    const Window& shot = windows[1].title == "Shot" ? windows[1] : windows[2];
+    EXPECT_EQ(machine().windowServer().picture(shot.number)->width, 4);
+    EXPECT_FALSE(machine().windowServer().picture(windows[1].title == "Empty" ? windows[1].number : windows[2].number));
+
+    scenario->scheduleTimeline(nullptr, nullptr);
+    runFor(1);
+    EXPECT_TRUE(machine().darkMode());
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+#include "AppKit/NSCollectionViewItem.h"
+
+namespace mac {
+
+MAC_OBJECT_IMPL(NSCollectionViewItem, NSViewController)
+
+}  // namespace mac

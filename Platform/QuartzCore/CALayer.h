@@ -1,0 +1,179 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CoreGraphics/CGColor.h"
+#include "CoreGraphics/CGContext.h"
+#include "CoreGraphics/CGGeometry.h"
+#include "CoreGraphics/CGImage.h"
+#include "CoreGraphics/CGPath.h"
+#include "ObjC/NSObject.h"
+
+namespace mac {
+
+enum CACornerMask : unsigned {
+    kCALayerMinXMinYCorner = 1,
+    kCALayerMaxXMinYCorner = 2,
+    kCALayerMinXMaxYCorner = 4,
+    kCALayerMaxXMaxYCorner = 8,
+};
+inline constexpr unsigned kCALayerAllCorners = 15;
+
+class CALayer;
+
+// What a layer asks of its delegate (a view, as a rule). The delegate is held weakly.
+class CALayerDelegate {
+public:
+    virtual ~CALayerDelegate() = default;
+    // Whether drawLayer draws anything: a layer whose delegate draws nothing keeps no backing store.
+    virtual bool drawsLayerContent(const CALayer&) const { return false; }
+    // Draws the layer's content in the layer's own space (y up unless the layer's contents are flipped).
+    virtual void drawLayer(CALayer&, const CGContextRef&) {}
+};
+
+// A layer: a rectangle of background, contents and border with sublayers, in the coordinate space
+// of its superlayer. Rules:
+// - Geometry: `frame` is derived from `bounds`, `position` and `anchorPoint`; the layer's own space
+//   has y up, flipped within the bounds when `geometryFlipped` is set (contentsAreFlipped tells the
+//   result up the chain). Non-finite values are refused; a negative size draws nothing.
+// - No implicit animation: every change shows its final value at the next commit.
+// - Contents drawn by the delegate are kept as an immutable image (the backing store) and redrawn
+//   only after setNeedsDisplay; everything else is composited afresh from properties.
+// - Every visible change tells the root of the tree through its change handler, which is how a
+//   window learns that it must commit.
+// Main thread only.
+class CALayer : public NSObject {
+    MAC_OBJECT(CALayer)
+public:
+    static std::shared_ptr<CALayer> make();
+    ~CALayer() override;
+
+    // Geometry.
+    CGRect bounds() const { return bounds_; }
+    void setBounds(const CGRect& bounds);
+    CGPoint position() const { return position_; }
+    void setPosition(CGPoint position);
+    CGPoint anchorPoint() const { return anchorPoint_; }
+    void setAnchorPoint(CGPoint anchorPoint);
+    CGRect frame() const;
+    void setFrame(const CGRect& frame);
+    bool isGeometryFlipped() const { return geometryFlipped_; }
+    void setGeometryFlipped(bool flipped);
+    bool contentsAreFlipped() const;
+    CGFloat contentsScale() const { return contentsScale_; }
+    void setContentsScale(CGFloat scale);
+
+    // Appearance.
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden);
+    float opacity() const { return opacity_; }
+    void setOpacity(float opacity);
+    const std::optional<CGColor>& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(std::optional<CGColor> color);
+    // Opaque black until set, as Core Animation starts it.
+    const std::optional<CGColor>& borderColor() const { return borderColor_; }
+    void setBorderColor(std::optional<CGColor> color);
+    CGFloat borderWidth() const { return borderWidth_; }
+    void setBorderWidth(CGFloat width);
+    CGFloat cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(CGFloat radius);
+    unsigned maskedCorners() const { return maskedCorners_; }
+    void setMaskedCorners(unsigned corners);
+    bool masksToBounds() const { return masksToBounds_; }
+    void setMasksToBounds(bool masks);
+    // A layer whose alpha masks this one (and its sublayers), placed in this layer's space.
+    const std::shared_ptr<CALayer>& mask() const { return mask_; }
+    void setMask(std::shared_ptr<CALayer> mask);
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+
+    // Contents: an image shown upright over the bounds, or the backing store the delegate drew.
+    const CGImageRef& contents() const { return contents_; }
+    void setContents(CGImageRef image);
+    std::shared_ptr<CALayerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<CALayerDelegate>& delegate);
+    void setNeedsDisplay();
+    bool needsDisplay() const { return needsDisplay_; }
+    void displayIfNeeded();
+    // Redraws the backing store through drawInContext.
+    virtual void display();
+    // The layer's own drawing: asks the delegate.
+    virtual void drawInContext(const CGContextRef& ctx);
+
+    // The tree.
+    const std::vector<std::shared_ptr<CALayer>>& sublayers() const { return sublayers_; }
+    std::shared_ptr<CALayer> superlayer() const { return superlayer_.lock(); }
+    void addSublayer(const std::shared_ptr<CALayer>& layer);
+    void insertSublayer(const std::shared_ptr<CALayer>& layer, std::size_t index);
+    void insertSublayerBelow(const std::shared_ptr<CALayer>& layer, const std::shared_ptr<CALayer>& sibling);
+    void insertSublayerAbove(const std::shared_ptr<CALayer>& layer, const std::shared_ptr<CALayer>& sibling);
+    void removeFromSuperlayer();
+    void replaceSublayer(const std::shared_ptr<CALayer>& old, const std::shared_ptr<CALayer>& replacement);
+
+    // Called on the root of the tree (a layer with neither superlayer nor mask owner) whenever
+    // anything below it changes visibly.
+    void setChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
+
+    // Draws the layer and its tree into ctx as if its frame lay at the origin of ctx's user space
+    // (renderInContext:): bounds origin and flipping apply, position does not.
+    void render(CGContext& ctx);
+    // Draws the layer and its tree with ctx's user space as the layer's own space.
+    void renderInOwnSpace(CGContext& ctx);
+    // A point of this layer's space in the superlayer's space and back.
+    CGPoint convertToSuperlayer(CGPoint p) const;
+    CGPoint convertFromSuperlayer(CGPoint p) const;
+
+protected:
+    CALayer() = default;
+    // Announces a visible change up to the root.
+    void changed();
+    // What a subclass draws between the contents and the sublayers (a shape, for instance).
+    virtual void renderShape(CGContext&) {}
+    // As a mask, a layer whose alpha is exactly an opaque path in its own space gives that path, so
+    // masking is a clip instead of a composite.
+    virtual std::optional<CGPath> simpleMaskPath() const { return std::nullopt; }
+    virtual CGPathFillRule simpleMaskFillRule() const { return CGPathFillRule::winding; }
+    bool hasOnlyOwnContent() const;
+
+private:
+    // Places the layer in its parent's space: from the parent's space into this layer's space.
+    void applyPlacement(CGContext& ctx) const;
+    void renderPlaced(CGContext& ctx);
+    void renderBody(CGContext& ctx);
+    void detach(const std::shared_ptr<CALayer>& layer);
+    void adopt(const std::shared_ptr<CALayer>& layer);
+
+    CGRect bounds_;
+    CGPoint position_;
+    CGPoint anchorPoint_{0.5, 0.5};
+    bool geometryFlipped_ = false;
+    CGFloat contentsScale_ = 1;
+    bool hidden_ = false;
+    float opacity_ = 1;
+    std::optional<CGColor> backgroundColor_;
+    std::optional<CGColor> borderColor_ = CGColor::black();
+    CGFloat borderWidth_ = 0;
+    CGFloat cornerRadius_ = 0;
+    unsigned maskedCorners_ = kCALayerAllCorners;
+    bool masksToBounds_ = false;
+    std::shared_ptr<CALayer> mask_;
+    std::weak_ptr<CALayer> maskOwner_;
+    std::string name_;
+    CGImageRef contents_;
+    bool backingStore_ = false;  // the contents are what the delegate drew
+    std::weak_ptr<CALayerDelegate> delegate_;
+    bool needsDisplay_ = false;
+    std::vector<std::shared_ptr<CALayer>> sublayers_;
+    std::weak_ptr<CALayer> superlayer_;
+    std::function<void()> changeHandler_;
+};
+
+// The outline of a rectangle with rounded corners, each rounded only when its bit is in `corners`
+// (in the rectangle's own coordinates: MinY is the edge at the smaller y).
+CGPath CARoundedRectPath(const CGRect& rect, CGFloat radius, unsigned corners);
+
+}  // namespace mac

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Sim/Bitmap.h"
+#include "Sim/BitmapPool.h"
+#include "Sim/WindowServer.h"
+
+namespace mac::sim {
+
+class Machine;
+
+// What the screens show: the window server's pictures composed back to front, each scaled
+// (bilinear) to its window's frame with the window's opacity, over the desktop. Output bitmaps come
+// from a pool and are reused once their holders let go. Safe from any thread.
+class Compositor {
+public:
+    // One window at its frame's size in points; empty when it has no picture or no area.
+    BitmapRef renderWindow(const WindowServer& server, std::uint32_t number);
+    // An area of window-server coordinates with every visible window of the active space in it.
+    BitmapRef renderArea(const WindowServer& server, const CGRect& area);
+    // The machine's screen of that index (the primary one first); empty for no such screen.
+    BitmapRef renderScreen(const Machine& machine, std::size_t index);
+
+    // The colour behind every window.
+    static constexpr std::uint32_t kDesktop = OpaquePixel(58, 76, 102);
+
+private:
+    BitmapPool pool_{8};
+};
+
+}  // namespace mac::sim

@@ -1,0 +1,273 @@
+#include "Sim/WindowServer.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace mac::sim {
+
+namespace {
+constexpr double kTitleBarHeight = 28;
+
+bool finite(const CGRect& r) {
+    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) && std::isfinite(r.size.height);
+}
+
+std::uint32_t premultiplied(std::uint32_t rgba) {
+    std::uint32_t a = rgba & 0xff;
+    auto channel = [&](int shift) { return (((rgba >> shift) & 0xff) * a + 127) / 255; };
+    return (a << 24) | (channel(24) << 16) | (channel(16) << 8) | channel(8);
+}
+
+BitmapRef solid(std::uint32_t rgba, int w, int h) {
+    // Windows of one colour and size share their pixels.
+    static std::mutex mutex;
+    static std::map<std::tuple<std::uint32_t, int, int>, std::weak_ptr<const Bitmap>> made;
+    std::lock_guard lock(mutex);
+    auto key = std::make_tuple(rgba, w, h);
+    if (auto shared = made[key].lock()) return shared;
+    auto bitmap = Bitmap::make(w, h);
+    std::uint32_t word = premultiplied(rgba);
+    for (int y = 0; y < bitmap->height; ++y) std::fill_n(bitmap->row(y), bitmap->width, word);
+    BitmapRef ref = bitmap;
+    made[key] = ref;
+    return ref;
+}
+
+// A page whose colour comes from the title, with a darker title bar carrying the title.
+BitmapRef fromTitle(const std::string& title, int w, int h) {
+    auto bitmap = Bitmap::make(w, h);
+    if (bitmap->isEmpty()) return bitmap;
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : title) hash = (hash ^ c) * 16777619u;
+    double r = 0.55 + 0.4 * ((hash & 0xff) / 255.0), g = 0.55 + 0.4 * (((hash >> 8) & 0xff) / 255.0),
+           b = 0.55 + 0.4 * (((hash >> 16) & 0xff) / 255.0);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(bitmap->bytes.data(), CAIRO_FORMAT_ARGB32, w, h, bitmap->bytesPerRow);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_paint(cr);
+    double bar = std::min<double>(kTitleBarHeight, h);
+    cairo_set_source_rgb(cr, r * 0.6, g * 0.6, b * 0.6);
+    cairo_rectangle(cr, 0, 0, w, bar);
+    cairo_fill(cr);
+    if (!title.empty() && bar >= 12) {
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, 13);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, title.c_str(), &extents);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_move_to(cr, std::max(8.0, (w - extents.width) / 2), bar / 2 + extents.height / 2);
+        cairo_show_text(cr, title.c_str());
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return bitmap;
+}
+}  // namespace
+
+BitmapRef MakePicture(const PictureSource& source, const std::string& title, int width, int height) {
+    switch (source.kind) {
+        case PictureSource::Kind::none: return nullptr;
+        case PictureSource::Kind::solid: return solid(source.color, width, height);
+        case PictureSource::Kind::file: return Bitmap::fromPNGFile(source.file);
+        case PictureSource::Kind::title: return fromTitle(title, width, height);
+    }
+    return nullptr;
+}
+
+void WindowServer::reset() {
+    std::vector<Entry> gone;
+    std::lock_guard lock(mutex_);
+    gone.swap(entries_);
+    pointer_ = {};
+    activeSpace_ = 1;
+}
+
+std::vector<WindowServer::Entry>::iterator WindowServer::find(std::uint32_t number) {
+    return std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.window.number == number; });
+}
+
+std::vector<WindowServer::Entry>::const_iterator WindowServer::find(std::uint32_t number) const {
+    return std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.window.number == number; });
+}
+
+void WindowServer::sortByLevel() {
+    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.window.level > b.window.level; });
+}
+
+std::uint32_t WindowServer::addWindow(Window window) {
+    std::lock_guard lock(mutex_);
+    if (window.number == 0 || find(window.number) != entries_.end()) window.number = nextNumber_;
+    nextNumber_ = std::max(nextNumber_, window.number + 1);
+    if (!finite(window.frame)) window.frame = CGRect{};
+    window.frame.size = {std::max(0.0, window.frame.size.width), std::max(0.0, window.frame.size.height)};
+    entries_.insert(entries_.begin(), Entry{window, nullptr, false});
+    sortByLevel();
+    return window.number;
+}
+
+bool WindowServer::removeWindow(std::uint32_t number) {
+    std::lock_guard lock(mutex_);
+    auto it = find(number);
+    if (it == entries_.end()) return false;
+    entries_.erase(it);
+    return true;
+}
+
+void WindowServer::removeWindowsOf(std::int32_t ownerPid) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&](const Entry& e) { return e.window.ownerPid == ownerPid; });
+}
+
+std::vector<Window> WindowServer::windows() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Window> all;
+    for (const auto& e : entries_) all.push_back(e.window);
+    return all;
+}
+
+std::vector<Window> WindowServer::windows(std::int32_t ownerPid) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Window> owned;
+    for (const auto& e : entries_)
+        if (e.window.ownerPid == ownerPid) owned.push_back(e.window);
+    return owned;
+}
+
+std::optional<Window> WindowServer::window(std::uint32_t number) const {
+    std::lock_guard lock(mutex_);
+    auto it = find(number);
+    if (it == entries_.end()) return std::nullopt;
+    return it->window;
+}
+
+bool WindowServer::update(std::uint32_t number, const std::function<void(Window&)>& change) {
+    std::lock_guard lock(mutex_);
+    auto it = find(number);
+    if (it == entries_.end()) return false;
+    Window before = it->window;
+    change(it->window);
+    Window& w = it->window;
+    w.number = before.number;
+    if (!finite(w.frame)) w.frame = before.frame;
+    w.frame.size = {std::max(0.0, w.frame.size.width), std::max(0.0, w.frame.size.height)};
+    w.alpha = std::isfinite(w.alpha) ? std::clamp(w.alpha, 0.0, 1.0) : before.alpha;
+    // A picture made from the source follows the window's size and title; a rendered one stays.
+    if (it->fromSource && (!(w.frame.size == before.frame.size) || w.title != before.title || w.source.kind != before.source.kind ||
+                           w.source.color != before.source.color || w.source.file != before.source.file)) {
+        it->rendered = nullptr;
+        it->fromSource = false;
+    }
+    if (w.level != before.level) {
+        Entry moved = *it;
+        entries_.erase(it);
+        entries_.insert(entries_.begin(), moved);
+        sortByLevel();
+    }
+    return true;
+}
+
+bool WindowServer::orderFront(std::uint32_t number) {
+    std::lock_guard lock(mutex_);
+    auto it = find(number);
+    if (it == entries_.end()) return false;
+    Entry moved = *it;
+    entries_.erase(it);
+    entries_.insert(entries_.begin(), moved);
+    sortByLevel();
+    return true;
+}
+
+bool WindowServer::orderBack(std::uint32_t number) {
+    std::lock_guard lock(mutex_);
+    auto it = find(number);
+    if (it == entries_.end()) return false;
+    Entry moved = *it;
+    entries_.erase(it);
+    entries_.push_back(moved);
+    sortByLevel();
+    return true;
+}
+
+bool WindowServer::orderRelative(std::uint32_t number, bool above, std::uint32_t relativeTo) {
+    std::lock_guard lock(mutex_);
+    auto it = find(number);
+    if (it == entries_.end() || number == relativeTo || find(relativeTo) == entries_.end()) return false;
+    Entry moved = *it;
+    entries_.erase(it);
+    auto other = find(relativeTo);
+    moved.window.level = other->window.level;
+    entries_.insert(above ? other : other + 1, moved);
+    return true;
+}
+
+BitmapRef WindowServer::picture(std::uint32_t number) const {
+    Window w;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = find(number);
+        if (it == entries_.end()) return nullptr;
+        if (it->rendered) return it->rendered;
+        w = it->window;
+    }
+    // Made outside the lock: a large page takes a moment.
+    BitmapRef made = MakePicture(w.source, w.title, PixelsFor(w.frame.size.width), PixelsFor(w.frame.size.height));
+    std::lock_guard lock(mutex_);
+    auto it = find(number);
+    if (it == entries_.end()) return made;
+    if (!it->rendered && made) {
+        it->rendered = made;
+        it->fromSource = true;
+    }
+    return it->rendered ? it->rendered : made;
+}
+
+bool WindowServer::setPicture(std::uint32_t number, BitmapRef picture) {
+    std::lock_guard lock(mutex_);
+    auto it = find(number);
+    if (it == entries_.end()) return false;
+    it->fromSource = false;
+    it->rendered = std::move(picture);
+    return true;
+}
+
+CGPoint WindowServer::pointerLocation() const {
+    std::lock_guard lock(mutex_);
+    return pointer_;
+}
+
+void WindowServer::setPointerLocation(CGPoint point) {
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) return;
+    std::lock_guard lock(mutex_);
+    pointer_ = point;
+}
+
+std::optional<std::uint32_t> WindowServer::windowAt(CGPoint point) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& e : entries_) {
+        const Window& w = e.window;
+        if (!w.onScreen || w.minimized || w.space != activeSpace_) continue;
+        CGRect f = w.frame;
+        bool inside = point.x >= f.origin.x && point.x < f.origin.x + f.size.width && point.y >= f.origin.y && point.y < f.origin.y + f.size.height;
+        if (!inside) continue;
+        if (w.ignoresMouseEvents) continue;  // clicks fall through to what lies behind
+        return w.number;
+    }
+    return std::nullopt;
+}
+
+std::uint64_t WindowServer::activeSpace() const {
+    std::lock_guard lock(mutex_);
+    return activeSpace_;
+}
+
+void WindowServer::setActiveSpace(std::uint64_t space) {
+    std::lock_guard lock(mutex_);
+    activeSpace_ = space;
+}
+
+}  // namespace mac::sim

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Sim/Geometry.h"
+#include "Sim/Bitmap.h"
+
+namespace mac::sim {
+
+// What a window shows until its process renders it: nothing, a solid colour, a PNG file or a
+// picture made from its title (a coloured page with a title bar, the same for the same title).
+struct PictureSource {
+    enum class Kind { none, solid, file, title };
+    Kind kind = Kind::title;
+    std::uint32_t color = 0xffffffffu;  // 0xRRGGBBAA, for solid pictures
+    std::string file;                   // host path, for file pictures
+};
+
+// One window as the window server knows it: every window of every process, the tool's own ones
+// included. Accessibility and the window list answer from these.
+struct Window {
+    std::uint32_t number = 0;  // window-server number, unique on the machine
+    std::int32_t ownerPid = 0;
+    std::string title;
+    CGRect frame;  // window-server coordinates: origin at the top left of the primary screen, y down
+    std::int64_t level = 0;  // higher levels lie in front of lower ones
+    bool onScreen = true;
+    std::uint64_t space = 1;  // the Space it is on
+    bool minimized = false;
+    bool fullScreen = false;
+    bool ignoresMouseEvents = false;
+    double alpha = 1;
+    PictureSource source;
+};
+
+// The machine's window server: the windows in one front-to-back order (by level, then by order
+// within a level), their pictures and the pointer. Pictures are immutable shared bitmaps: made from
+// the window's source on first request (or handed in by the process that renders the window) and
+// handed out without copying pixels. Safe from any thread.
+class WindowServer {
+public:
+    void reset();
+
+    // Adds in front of the windows of its level; assigns a number when the given one is 0.
+    std::uint32_t addWindow(Window window);
+    bool removeWindow(std::uint32_t number);
+    void removeWindowsOf(std::int32_t ownerPid);
+    // Front to back, on screen or not.
+    std::vector<Window> windows() const;
+    std::vector<Window> windows(std::int32_t ownerPid) const;
+    std::optional<Window> window(std::uint32_t number) const;
+    // Changes one window in place; false when there is no such window. A change of level keeps the
+    // window's order within its new level at the front.
+    bool update(std::uint32_t number, const std::function<void(Window&)>& change);
+
+    // Order within a level.
+    bool orderFront(std::uint32_t number);
+    bool orderBack(std::uint32_t number);
+    // Just in front of (above) or behind another window, taking its level.
+    bool orderRelative(std::uint32_t number, bool above, std::uint32_t relativeTo);
+
+    // The picture: the rendered one when a process gave one, else made from the source at the
+    // frame's size in points; empty when there is no such window or nothing can be shown.
+    BitmapRef picture(std::uint32_t number) const;
+    // The process that draws the window hands in what it drew (an empty ref returns to the source).
+    bool setPicture(std::uint32_t number, BitmapRef picture);
+
+    // The pointer, in window-server coordinates, and the window it is over: the frontmost window on
+    // screen and not minimised whose frame holds the point, unless it ignores mouse events.
+    CGPoint pointerLocation() const;
+    void setPointerLocation(CGPoint point);
+    std::optional<std::uint32_t> windowAt(CGPoint point) const;
+
+    std::uint64_t activeSpace() const;
+    void setActiveSpace(std::uint64_t space);
+
+private:
+    struct Entry {
+        Window window;
+        mutable BitmapRef rendered;  // handed in by the owner, or made from the source on demand
+        mutable bool fromSource = false;
+    };
+    void sortByLevel();
+    std::vector<Entry>::iterator find(std::uint32_t number);
+    std::vector<Entry>::const_iterator find(std::uint32_t number) const;
+
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;  // front to back
+    std::uint32_t nextNumber_ = 100;
+    CGPoint pointer_;
+    std::uint64_t activeSpace_ = 1;
+};
+
+// The pixels a picture source gives for a size in points (made once per source and size where
+// that is cheap to share: solid colours).
+BitmapRef MakePicture(const PictureSource& source, const std::string& title, int width, int height);
+
+}  // namespace mac::sim

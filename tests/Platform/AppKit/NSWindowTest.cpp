@@ -1,0 +1,229 @@
+#include "AppKit/NSWindow.h"
+
+#include <gtest/gtest.h>
+
+#include "AppKit/NSApplication.h"
+#include "AppKit/NSButton.h"
+#include "AppKit/NSGestureRecognizer.h"
+#include "AppKit/NSTrackingArea.h"
+#include "Testing/AppKitTest.h"
+
+using namespace mac;
+
+namespace {
+// Records the events that reach it; forwards wheels up the chain as AppKit's default does.
+class RecordingView : public NSView {
+    MAC_OBJECT(RecordingView)
+public:
+    static std::shared_ptr<RecordingView> make(const CGRect& frame) { return makeView<RecordingView>(frame); }
+    void mouseDown(const NSEventRef& e) override { log.push_back("down " + where(e)); }
+    void mouseUp(const NSEventRef& e) override { log.push_back("up " + where(e)); }
+    void keyDown(const NSEventRef& e) override { log.push_back("key " + std::to_string(e->keyCode())); }
+    void scrollWheel(const NSEventRef& e) override {
+        log.push_back("wheel");
+        NSView::scrollWheel(e);
+    }
+    void mouseEntered(const NSEventRef&) override { log.push_back("entered"); }
+    void mouseExited(const NSEventRef&) override { log.push_back("exited"); }
+    bool acceptsFirstResponder() const override { return true; }
+    std::string where(const NSEventRef& e) const {
+        CGPoint p = convertPointFromView(e->locationInWindow(), nullptr);
+        return std::to_string(int(p.x)) + "," + std::to_string(int(p.y));
+    }
+    std::vector<std::string> log;
+
+protected:
+    RecordingView() = default;
+};
+MAC_OBJECT_IMPL(RecordingView, NSView)
+
+class Target : public NSObject {
+    MAC_OBJECT(Target)
+public:
+    static std::shared_ptr<Target> make() { return alloc<Target>(); }
+    int fired = 0;
+
+private:
+    Target() = default;
+};
+MAC_OBJECT_IMPL(Target, NSObject, [](ObjCClass& c) {
+    c.addMethod("fire:", [](NSObject& self, const Value&) {
+        ++static_cast<Target&>(self).fired;
+        return Value();
+    });
+})
+}  // namespace
+
+class NSWindowTest : public test::AppKitTest {};
+
+TEST_F(NSWindowTest, EachWindowIsAWindowOfTheWindowServer) {
+    auto window = NSWindow::make(CGRect::make(100, 200, 300, 150), NSWindowStyleMaskTitled);
+    window->setTitle("Notes");
+    window->setLevel(NSFloatingWindowLevel);
+    auto w = machine().windowServer().window(static_cast<std::uint32_t>(window->windowNumber()));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->ownerPid, appPid());
+    EXPECT_EQ(w->title, "Notes");
+    EXPECT_EQ(w->level, NSFloatingWindowLevel);
+    EXPECT_FALSE(w->onScreen);
+    // A titled window's frame holds its title bar; the server keeps it flipped (the screen is 1117 high).
+    EXPECT_EQ(window->frame(), CGRect::make(100, 200, 300, 178));
+    EXPECT_EQ(w->frame, CGRect::make(100, 1117 - 378, 300, 178));
+    window->orderFront();
+    EXPECT_TRUE(machine().windowServer().window(static_cast<std::uint32_t>(window->windowNumber()))->onScreen);
+    window->close();
+    EXPECT_FALSE(machine().windowServer().window(static_cast<std::uint32_t>(window->windowNumber())));
+    EXPECT_FALSE(NSWindow::withWindowNumber(window->windowNumber()));
+}
+
+TEST_F(NSWindowTest, FramesRefuseBadValuesAndClampNegativeSizes) {
+    auto window = makeWindow(CGRect::make(10, 10, 100, 100));
+    window->setFrame(CGRect::make(NAN, 0, 50, 50), true);
+    EXPECT_EQ(window->frame(), CGRect::make(10, 10, 100, 100));
+    window->setFrame(CGRect::make(0, 0, -50, 20), true);
+    EXPECT_EQ(window->frame(), CGRect::make(0, 0, 0, 20));
+    commit();
+    EXPECT_FALSE(window->picture());
+}
+
+TEST_F(NSWindowTest, KeyStatusFollowsAppKitsRules) {
+    auto titled = makeWindow(CGRect::make(0, 0, 100, 100), NSWindowStyleMaskTitled);
+    auto other = makeWindow(CGRect::make(0, 0, 100, 100), NSWindowStyleMaskTitled);
+    auto borderless = makeWindow(CGRect::make(0, 0, 100, 100));
+    borderless->makeKeyWindow();
+    EXPECT_FALSE(borderless->isKeyWindow()) << "a borderless window cannot become key";
+    titled->makeKeyAndOrderFront();
+    other->makeKeyAndOrderFront();
+    EXPECT_TRUE(other->isKeyWindow());
+    EXPECT_FALSE(titled->isKeyWindow());
+    other->orderOut();
+    EXPECT_TRUE(titled->isKeyWindow()) << "the next visible window takes key status";
+    EXPECT_EQ(NSApplication::shared()->keyWindow(), titled);
+    machine().setFrontmostProcess(std::nullopt);
+    EXPECT_FALSE(titled->isKeyWindow()) << "an inactive application has no key window";
+}
+
+TEST_F(NSWindowTest, MouseUpGoesToTheViewThatTookTheMouseDown) {
+    auto window = makeWindow(CGRect::make(100, 100, 200, 100));
+    auto left = RecordingView::make(CGRect::make(0, 0, 100, 100)), right = RecordingView::make(CGRect::make(100, 0, 100, 100));
+    window->contentView()->addSubview(left);
+    window->contentView()->addSubview(right);
+    commit();
+    machine().mouseDown(serverPoint(*left, {10, 20}));
+    machine().mouseUp(serverPoint(*right, {50, 50}));
+    commit();
+    EXPECT_EQ(left->log, (std::vector<std::string>{"down 10,20", "up 150,50"}));
+    EXPECT_TRUE(right->log.empty());
+}
+
+TEST_F(NSWindowTest, KeysGoToTheFirstResponderAndWheelsUpTheChainFromThePointer) {
+    auto window = makeWindow(CGRect::make(0, 0, 200, 100), NSWindowStyleMaskTitled);
+    window->makeKeyAndOrderFront();
+    auto outer = RecordingView::make(CGRect::make(0, 0, 200, 100));
+    auto inner = RecordingView::make(CGRect::make(10, 10, 50, 50));
+    window->contentView()->addSubview(outer);
+    outer->addSubview(inner);
+    ASSERT_TRUE(window->makeFirstResponder(outer));
+    commit();
+    machine().keyDown(12, 0);
+    machine().scrollWheel(serverPoint(*inner, {5, 5}), 0, 3, false);
+    commit();
+    EXPECT_EQ(outer->log, (std::vector<std::string>{"key 12", "wheel"}));
+    EXPECT_EQ(inner->log, (std::vector<std::string>{"wheel"}));
+}
+
+TEST_F(NSWindowTest, AWindowThatIgnoresTheMouseLetsTheClickThroughToTheOneBehind) {
+    auto back = makeWindow(CGRect::make(0, 0, 100, 100));
+    auto front = makeWindow(CGRect::make(0, 0, 100, 100));
+    auto behind = RecordingView::make(CGRect::make(0, 0, 100, 100)), over = RecordingView::make(CGRect::make(0, 0, 100, 100));
+    back->contentView()->addSubview(behind);
+    front->contentView()->addSubview(over);
+    front->setIgnoresMouseEvents(true);
+    commit();
+    machine().click(serverPoint(*front, {50, 50}));
+    commit();
+    EXPECT_TRUE(over->log.empty());
+    EXPECT_EQ(behind->log.size(), 2u);
+}
+
+TEST_F(NSWindowTest, AClickOnAnotherApplicationsWindowActivatesItsOwner) {
+    std::int32_t other = addApplication("cn.test.other");
+    sim::Window w;
+    w.ownerPid = other;
+    w.frame = CGRect::make(500, 500, 100, 100);
+    auto number = machine().windowServer().addWindow(w);
+    machine().click({550, 550});
+    runFor(0);
+    EXPECT_EQ(machine().frontmostProcess(), other);
+    EXPECT_EQ(machine().windowServer().windowAt({550, 550}), number);
+}
+
+TEST_F(NSWindowTest, TrackingAreasHearThePointerEnterAndLeave) {
+    auto window = makeWindow(CGRect::make(0, 0, 200, 100));
+    auto view = RecordingView::make(CGRect::make(50, 0, 50, 50));
+    window->contentView()->addSubview(view);
+    view->addTrackingArea(NSTrackingArea::make(view->bounds(), NSTrackingMouseEnteredAndExited | NSTrackingActiveAlways, view));
+    commit();
+    moveMouse(*window->contentView(), {10, 10});
+    moveMouse(*view, {10, 10});
+    moveMouse(*view, {20, 20});
+    moveMouse(*window->contentView(), {150, 80});
+    EXPECT_EQ(view->log, (std::vector<std::string>{"entered", "exited"}));
+    // Hidden views are never inside.
+    moveMouse(*view, {10, 10});
+    view->setHidden(true);
+    moveMouse(*view, {11, 10});
+    EXPECT_EQ(view->log, (std::vector<std::string>{"entered", "exited", "entered", "exited"}));
+}
+
+TEST_F(NSWindowTest, ClickRecognisersFireForAClickOverTheirView) {
+    auto window = makeWindow(CGRect::make(0, 0, 100, 100));
+    auto view = RecordingView::make(CGRect::make(0, 0, 100, 100));
+    window->contentView()->addSubview(view);
+    auto target = Target::make();
+    view->addGestureRecognizer(NSClickGestureRecognizer::make(target, "fire:"));
+    commit();
+    click(*view, {10, 10});
+    EXPECT_EQ(target->fired, 1);
+    EXPECT_EQ(view->log.size(), 2u) << "the view still gets its events";
+    machine().mouseDown(serverPoint(*view, {10, 10}));
+    machine().mouseDragged(serverPoint(*view, {60, 60}));
+    machine().mouseUp(serverPoint(*view, {60, 60}));
+    commit();
+    EXPECT_EQ(target->fired, 1) << "a drag is no click";
+}
+
+TEST_F(NSWindowTest, PushButtonsSendTheirActionOnAClickInside) {
+    auto window = makeWindow(CGRect::make(0, 0, 200, 100));
+    auto target = Target::make();
+    auto button = NSButton::buttonWithTitle("OK", target, "fire:");
+    window->contentView()->addSubview(button);
+    auto check = NSButton::checkboxWithTitle("Remember", target, "fire:");
+    check->setFrameOrigin({0, 50});
+    window->contentView()->addSubview(check);
+    commit();
+    click(*button, {5, 5});
+    click(*check, {5, 5});
+    EXPECT_EQ(target->fired, 2);
+    EXPECT_EQ(check->state(), NSControlStateValueOn);
+    button->setEnabled(false);
+    click(*button, {5, 5});
+    EXPECT_EQ(target->fired, 2);
+}
+
+TEST_F(NSWindowTest, ThePictureShowsTheBackgroundAndTheLayers) {
+    auto window = makeWindow(CGRect::make(0, 0, 100, 80));
+    window->setBackgroundColor(NSColor::colorWithRed(1, 0, 0, 1));
+    auto square = NSView::make(CGRect::make(0, 0, 10, 10));
+    square->setWantsLayer(true);
+    square->layer()->setBackgroundColor(CGColor::sRGB(0, 1, 0));
+    window->contentView()->addSubview(square);
+    commit();
+    EXPECT_EQ(pixel(*window, {50, 50}), (RGBA8{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(*window, {5, 5}), (RGBA8{0, 255, 0, 255}));
+    // The window server shows the same picture, without a copy.
+    EXPECT_EQ(machine().windowServer().picture(static_cast<std::uint32_t>(window->windowNumber())), window->picture());
+    window->setBackgroundColor(NSColor::clearColor());
+    commit();
+    EXPECT_EQ(pixel(*window, {50, 50}).a, 0);
+}
