@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "AppKit/NSAlert.h"
+#include "AppKit/NSButton.h"
+#include "AppKit/NSView.h"
 #include "ObjC/NSObject.h"
 #include "ObjC/URL.h"
 #include "Sim/PanelAnswer.h"
@@ -27,8 +29,9 @@ public:
 };
 
 // An open panel. The simulated user answers it from the machine's queue of scripted answers
-// (Sim/FilePanels.h): choosing an item and confirming, cancelling, or pressing one of the panel's
-// accessory buttons, after which they act again. An item the panel does not let them choose (it
+// (Sim/FilePanels.h): choosing an item and confirming, cancelling, or pressing one of the buttons
+// of the panel's accessory view (the first found depth-first is 0), after which they act again
+// while the panel is still open. An item the panel does not let them choose (it
 // does not exist, is of a kind the panel does not offer, or the delegate does not enable it) is
 // not chosen: they cancel instead. With no answer left they cancel. Choosing an item grants the
 // sandbox access to it (Sim/SecurityScope.h). Every panel is recorded on the machine when it ends.
@@ -60,6 +63,12 @@ public:
     // Held weakly, as AppKit does.
     std::shared_ptr<NSOpenSavePanelDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<NSOpenSavePanelDelegate>& delegate) { delegate_ = delegate; }
+    const std::shared_ptr<NSView>& accessoryView() const { return accessoryView_; }
+    void setAccessoryView(std::shared_ptr<NSView> view) { accessoryView_ = std::move(view); }
+    bool isAccessoryViewDisclosed() const { return accessoryViewDisclosed_; }
+    void setAccessoryViewDisclosed(bool disclosed) { accessoryViewDisclosed_ = disclosed; }
+    // The accessory view's buttons, depth-first.
+    std::vector<std::shared_ptr<NSButton>> accessoryButtons() const;
 
     // Runs the panel modally: the user's answer, NSModalResponseOK or NSModalResponseCancel.
     NSModalResponse runModal();
@@ -94,6 +103,8 @@ private:
     std::string message_;
     std::optional<URL> directoryURL_;
     std::weak_ptr<NSOpenSavePanelDelegate> delegate_;
+    std::shared_ptr<NSView> accessoryView_;
+    bool accessoryViewDisclosed_ = false;
 
     bool visible_ = false;
     bool modal_ = false;
