@@ -3,6 +3,7 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/ProcessInfo.h"
 #include "KZKit/KZAppInfo.h"
+#include "KZKit/String+KZPath.h"
 #include "KZLogFormatter.h"
 #include "OSLog/NSLog.h"
 #include "OSLog/OSLog.h"
@@ -14,12 +15,6 @@ std::atomic<bool> KZ_LOG_MORE{false};
 
 namespace {
 const char* const kCategory = "KZLog";
-
-std::string lastPathComponent(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    auto slash = path.rfind('/');
-    return slash == std::string::npos || path.size() == 1 ? path : path.substr(slash + 1);
-}
 
 std::string logSubsystem() {
     auto bundle = mac::NSBundle::main();

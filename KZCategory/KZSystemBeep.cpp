@@ -83,7 +83,7 @@ void KZSystemBeep::systemBeepNotification(const std::shared_ptr<mac::NSNotificat
 void KZSystemBeep::alertVolumeChanged(const std::shared_ptr<mac::NSNotification>&) { refreshSystemBeepVolume_(); }
 
 void KZSystemBeep::refreshFromPreference() {
-    ChildRun child = ChildRun::run("/bin/bash", {"-c", kReadPreference}, false);
+    ChildRun child = ChildRun::run("/bin/bash", {"-c", kReadPreference}, ChildStreams::separatePipes);
     if (child.launchError) {
         PrintLine("❌ refreshSystemBeepVolume' 发生错误: " + *child.launchError);
         return;

@@ -27,6 +27,8 @@
 #   StoreKit             the review request                                    -> Foundation
 #   OSAKit               the AppleScript stand-in                              -> Foundation
 #   Scenario             scenario files: a machine described, and its timeline -> Foundation
+#   CoreServices         Launch Services' type functions (before macOS 11)     -> Foundation
+#   UniformTypeIdentifiers  uniform types as values (macOS 11 and later)       -> Foundation
 #   Testing              the test fixture                                      -> Scenario AppKit
 # The kit and the tool link the interface target Platform: every module but Testing. They include
 # the frameworks only, never the machine or an outside library directly: the Layers test checks.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages (only what is missing), then configures and
 # builds into the folder given as $1 (default: build). Extra arguments go to cmake. $ZORVO_TARGETS
-# (space-separated) builds only those targets. Output is one line per stage; a failing stage shows
-# the end of its log (kept in <build folder>/setup.log).
+# (space-separated) builds only those targets; $ZORVO_JOBS caps the parallel jobs (default: every
+# core). Output is one line per stage; a failing stage shows the end of its log (kept in
+# <build folder>/setup.log).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,4 +46,4 @@ generator=()
 stage "configure $build_dir" cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 target_args=()
 for t in ${ZORVO_TARGETS:-}; do target_args+=(--target "$t"); done
-stage "build $build_dir${ZORVO_TARGETS:+ ($ZORVO_TARGETS)}" cmake --build "$build_dir" -j"$(nproc)" "${target_args[@]}"
+stage "build $build_dir${ZORVO_TARGETS:+ ($ZORVO_TARGETS)}" cmake --build "$build_dir" -j"${ZORVO_JOBS:-$(nproc)}" "${target_args[@]}"

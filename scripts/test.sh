@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 werror=()
 [ "${CI:-}" = "true" ] && werror=(-DZORVO_WERROR=ON)
-jobs=$(nproc)
+jobs=${ZORVO_JOBS:-$(nproc)}
 start=$SECONDS
 
 scripts/setup.sh build -DZORVO_FUZZ_TARGETS=OFF "${werror[@]}"

@@ -60,7 +60,8 @@ AppEnvironment classify(const std::string& report) {
 }
 
 AppEnvironment detectAppEnvironment() {
-    ChildRun child = ChildRun::run("/usr/bin/codesign", {"-dv", "--verbose=4", mac::NSBundle::main()->bundlePath()}, true);
+    ChildRun child =
+        ChildRun::run("/usr/bin/codesign", {"-dv", "--verbose=4", mac::NSBundle::main()->bundlePath()}, ChildStreams::sharedPipe);
     AppEnvironment result = AppEnvironment::other;
     if (child.launchError) {
         note("Get AppRunningEnvironment error: " + *child.launchError);

@@ -6,14 +6,26 @@
 
 namespace kz {
 
-ChildRun ChildRun::run(const std::string& path, const std::vector<std::string>& arguments, bool sharedPipe) {
+ChildRun ChildRun::run(const std::string& path, const std::vector<std::string>& arguments, ChildStreams streams) {
     auto process = mac::Process::make();
     process->setLaunchPath(path);
     process->setArguments(arguments);
     auto output = mac::Pipe::make();
-    auto errorOutput = sharedPipe ? output : mac::Pipe::make();
+    std::shared_ptr<mac::Pipe> errorOutput;
     process->setStandardOutput(output);
-    process->setStandardError(errorOutput);
+    switch (streams) {
+        case ChildStreams::separatePipes:
+            errorOutput = mac::Pipe::make();
+            process->setStandardError(errorOutput);
+            break;
+        case ChildStreams::sharedPipe:
+            process->setStandardError(output);
+            break;
+        case ChildStreams::outputOnly:
+            process->setStandardInput(mac::FileHandle::nullDevice());
+            process->setStandardError(mac::FileHandle::nullDevice());
+            break;
+    }
     ChildRun result;
     std::string error;
     if (!process->run(&error)) {
@@ -24,7 +36,7 @@ ChildRun ChildRun::run(const std::string& path, const std::vector<std::string>& 
     process->waitUntilExit();
     result.status = process->terminationStatus();
     result.output = output->readDataToEndOfFile();
-    if (!sharedPipe) result.errorOutput = errorOutput->readDataToEndOfFile();
+    if (errorOutput) result.errorOutput = errorOutput->readDataToEndOfFile();
     return result;
 }
 

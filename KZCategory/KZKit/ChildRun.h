@@ -8,6 +8,13 @@
 
 namespace kz {
 
+// How a child's standard streams are tied.
+enum class ChildStreams {
+    separatePipes,  // output and error into pipes of their own; input this process's
+    sharedPipe,     // output and error into one pipe; input this process's
+    outputOnly,     // output into a pipe; input and error the null device
+};
+
 // One child process run to its end on the calling thread, everything it wrote collected.
 struct ChildRun {
     std::optional<std::string> launchError;  // why it could not start; then nothing else is set
@@ -15,8 +22,7 @@ struct ChildRun {
     mac::Data output;       // standard output, and standard error too when they share a pipe
     mac::Data errorOutput;  // standard error when it has a pipe of its own
 
-    // Starts the executable with the arguments; `sharedPipe` sends both outputs into one pipe.
-    static ChildRun run(const std::string& path, const std::vector<std::string>& arguments, bool sharedPipe);
+    static ChildRun run(const std::string& path, const std::vector<std::string>& arguments, ChildStreams streams);
 };
 
 // The bytes as UTF-8 text trimmed of blanks and line ends at both ends; the empty text when they

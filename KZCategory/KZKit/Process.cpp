@@ -18,7 +18,7 @@ void note(const std::string& message, const char* function, int line) {
 // The two command runners differ only in what they start and how their messages name it.
 std::optional<std::string> runCommand(const std::string& executable, const std::vector<std::string>& arguments,
                                       const std::string& shown, const char* function) {
-    ChildRun child = ChildRun::run(executable, arguments, false);
+    ChildRun child = ChildRun::run(executable, arguments, ChildStreams::separatePipes);
     if (child.launchError) {
         note("❌ " + shown + "' 发生错误: " + *child.launchError, function, __LINE__);
         return std::nullopt;
@@ -46,7 +46,7 @@ bool OpenUrl(const std::string& link) {
 }
 
 bool OpenFilePath(const std::string& path) {
-    ChildRun child = ChildRun::run("/usr/bin/open", {path}, true);
+    ChildRun child = ChildRun::run("/usr/bin/open", {path}, ChildStreams::sharedPipe);
     if (child.launchError) {
         note("OpenFilePath: " + path + " run error: " + *child.launchError, "OpenFilePath(_:)", __LINE__);
         return false;

@@ -2,7 +2,7 @@
 
 #include <pango/pangocairo.h>
 
-#include <cmath>
+#include <climits>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -86,7 +86,10 @@ TextLayout::TextLayout(const TextLayoutKey& key) {
     pango_layout_set_text(layout_, key.text.c_str(), static_cast<int>(key.text.size()));
     pango_layout_set_alignment(layout_, pangoAlignment(key.alignment));
     pango_layout_set_single_paragraph_mode(layout_, key.singleLine);
-    if (key.width >= 0 && std::isfinite(key.width)) {
+    // Pango counts in ints of 1/1024 point: a wider limit (up to the greatest finite width a caller
+    // may pass for "no limit") cannot be held and could not be reached by a text anyway.
+    static constexpr CGFloat kWidestLimit = CGFloat(INT_MAX / PANGO_SCALE);
+    if (key.width >= 0 && key.width <= kWidestLimit) {
         pango_layout_set_width(layout_, static_cast<int>(key.width * PANGO_SCALE));
         switch (key.lineBreak) {
             case NSLineBreakMode::byWordWrapping: pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR); break;

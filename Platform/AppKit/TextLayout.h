@@ -18,7 +18,7 @@ enum class NSLineBreakMode { byWordWrapping = 0, byCharWrapping = 1, byClipping 
 struct TextLayoutKey {
     std::string text;
     NSFontRef font;
-    CGFloat width = -1;  // no limit when negative
+    CGFloat width = -1;  // no limit when negative, not finite or wider than pango can hold
     NSLineBreakMode lineBreak = NSLineBreakMode::byWordWrapping;
     NSTextAlignment alignment = NSTextAlignment::natural;
     bool singleLine = false;

@@ -33,6 +33,22 @@ NSCharacterSet NSCharacterSet::symbolCharacterSet() {
     return set;
 }
 
+NSCharacterSet NSCharacterSet::whitespaceCharacterSet() {
+    static const NSCharacterSet set = fromPattern("[[:Zs:]\\u0009]");
+    return set;
+}
+
+NSCharacterSet NSCharacterSet::decimalDigitCharacterSet() {
+    static const NSCharacterSet set = fromPattern("[:Nd:]");
+    return set;
+}
+
+NSCharacterSet NSCharacterSet::characterSetWithCharactersInString(const std::string& characters) {
+    auto storage = std::make_shared<Storage>();
+    storage->set.addAll(icu::UnicodeString::fromUTF8(characters)).freeze();
+    return NSCharacterSet(std::move(storage));
+}
+
 NSCharacterSet NSCharacterSet::whitespaceAndNewlineCharacterSet() {
     static const NSCharacterSet set = fromPattern("[[:Z:]\\u0009-\\u000D\\u0085]");
     return set;
@@ -53,11 +69,20 @@ bool NSCharacterSet::containsEveryScalarOf(const std::string& text) const {
     return true;
 }
 
+std::size_t NSCharacterSet::leadingMembersEnd(const std::string& text) const {
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return 0;
+    return static_cast<std::size_t>(storage_->set.spanUTF8(text.data(), static_cast<int32_t>(text.size()), USET_SPAN_CONTAINED));
+}
+
+std::size_t NSCharacterSet::trailingMembersStart(const std::string& text) const {
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return text.size();
+    return static_cast<std::size_t>(storage_->set.spanBackUTF8(text.data(), static_cast<int32_t>(text.size()), USET_SPAN_CONTAINED));
+}
+
 std::string NSCharacterSet::trimming(const std::string& text) const {
-    auto length = static_cast<int32_t>(text.size());
-    int32_t start = storage_->set.spanUTF8(text.data(), length, USET_SPAN_CONTAINED);
-    int32_t end = storage_->set.spanBackUTF8(text.data() + start, length - start, USET_SPAN_CONTAINED);
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end));
+    std::size_t start = leadingMembersEnd(text);
+    std::string rest = text.substr(start);
+    return rest.substr(0, trailingMembersStart(rest));
 }
 
 }  // namespace mac

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,12 @@ public:
     static NSCharacterSet alphanumericCharacterSet();
     static NSCharacterSet punctuationCharacterSet();
     static NSCharacterSet symbolCharacterSet();
+    // Space separators (Zs) and tab: no line ends.
+    static NSCharacterSet whitespaceCharacterSet();
+    // Decimal digits of every script (Nd).
+    static NSCharacterSet decimalDigitCharacterSet();
+    // Exactly the scalars of the UTF-8 text.
+    static NSCharacterSet characterSetWithCharactersInString(const std::string& characters);
     // Separators (Z*), tab, the line ends U+000A to U+000D and U+0085.
     static NSCharacterSet whitespaceAndNewlineCharacterSet();
 
@@ -21,6 +28,10 @@ public:
     bool containsEveryScalarOf(const std::string& text) const;
     // The UTF-8 text without the set's characters at its start and end.
     std::string trimming(const std::string& text) const;
+    // Byte offsets into the UTF-8 text: where its leading run of members ends, and where its trailing
+    // run of members begins (0 when every scalar is a member).
+    std::size_t leadingMembersEnd(const std::string& text) const;
+    std::size_t trailingMembersStart(const std::string& text) const;
 
 private:
     struct Storage;

@@ -13,6 +13,7 @@ namespace mac {
 inline constexpr const char* NSCocoaErrorDomain = "NSCocoaErrorDomain";
 inline constexpr const char* NSOSStatusErrorDomain = "NSOSStatusErrorDomain";
 inline constexpr const char* NSLocalizedDescriptionKey = "NSLocalizedDescription";
+inline constexpr const char* NSInvalidValueKey = "NSInvalidValue";
 
 // Codes of NSCocoaErrorDomain.
 inline constexpr std::int64_t NSFileNoSuchFileError = 4;
@@ -22,6 +23,7 @@ inline constexpr std::int64_t NSFileReadNoSuchFileError = 260;
 inline constexpr std::int64_t NSFileReadUnsupportedSchemeError = 262;
 inline constexpr std::int64_t NSFileWriteUnknownError = 512;
 inline constexpr std::int64_t NSFileWriteFileExistsError = 516;
+inline constexpr std::int64_t NSFormattingError = 2048;
 
 // An error as the frameworks report it: a domain, a code and optional details.
 class NSError : public NSObject {

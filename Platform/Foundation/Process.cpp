@@ -127,9 +127,16 @@ bool Process::run(std::string* error) {
     };
     std::vector<Channel> channels;
     bool pipesOK = true;
-    for (auto [pipe, target] : {std::pair{standardOutput_, STDOUT_FILENO}, std::pair{standardError_, STDERR_FILENO}}) {
-        if (!pipe) continue;
-        auto same = std::find_if(channels.begin(), channels.end(), [&pipe = pipe](const Channel& c) { return c.pipe == pipe; });
+    if (standardInput_) posix_spawn_file_actions_adddup2(&actions, standardInput_->fileDescriptor(), STDIN_FILENO);
+    for (const auto& [output, target] : {std::pair{&standardOutput_, STDOUT_FILENO}, std::pair{&standardError_, STDERR_FILENO}}) {
+        if (auto* handle = std::get_if<std::shared_ptr<FileHandle>>(output)) {
+            if (*handle) posix_spawn_file_actions_adddup2(&actions, (*handle)->fileDescriptor(), target);
+            continue;
+        }
+        auto* piped = std::get_if<std::shared_ptr<Pipe>>(output);
+        if (!piped || !*piped) continue;
+        const auto& pipe = *piped;
+        auto same = std::find_if(channels.begin(), channels.end(), [&pipe](const Channel& c) { return c.pipe == pipe; });
         if (same == channels.end()) {
             Channel channel{pipe, {-1, -1}};
             if (pipe2(channel.fds, O_CLOEXEC) != 0) {

@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "Foundation/FileHandle.h"
 #include "ObjC/NSObject.h"
 #include "ObjC/URL.h"
 #include "ObjC/Value.h"
@@ -31,11 +33,15 @@ private:
     std::shared_ptr<Buffer> buffer_;
 };
 
+// Where a child's output stream goes: where this process's goes (nothing set), a pipe, or a file handle.
+using ProcessOutput = std::variant<std::monostate, std::shared_ptr<Pipe>, std::shared_ptr<FileHandle>>;
+
 // A child process (NSTask), started with posix_spawn. The executable and the working folder are Mac
 // paths mapped through the machine's root; arguments pass unchanged. Without an environment of its
 // own the child gets this process's environment as the machine shows it, and on a machine with a
 // root also the root's "/usr/bin" (the stand-in programs) first on its PATH and the console user's
-// home folder as HOME. Output not sent to a pipe goes where this process's output goes.
+// home folder as HOME. Standard input is this process's unless a file handle is given (with the
+// null device the child reads an end of file at once).
 class Process : public NSObject {
     MAC_OBJECT(Process)
 public:
@@ -56,10 +62,14 @@ public:
     void setCurrentDirectoryPath(std::string path) { currentDirectory_ = std::move(path); }
     std::optional<URL> currentDirectoryURL() const;
     void setCurrentDirectoryURL(const URL& url) { currentDirectory_ = url.path(); }
-    const std::shared_ptr<Pipe>& standardOutput() const { return standardOutput_; }
+    const std::shared_ptr<FileHandle>& standardInput() const { return standardInput_; }
+    void setStandardInput(std::shared_ptr<FileHandle> handle) { standardInput_ = std::move(handle); }
+    const ProcessOutput& standardOutput() const { return standardOutput_; }
     void setStandardOutput(std::shared_ptr<Pipe> pipe) { standardOutput_ = std::move(pipe); }
-    const std::shared_ptr<Pipe>& standardError() const { return standardError_; }
+    void setStandardOutput(std::shared_ptr<FileHandle> handle) { standardOutput_ = std::move(handle); }
+    const ProcessOutput& standardError() const { return standardError_; }
     void setStandardError(std::shared_ptr<Pipe> pipe) { standardError_ = std::move(pipe); }
+    void setStandardError(std::shared_ptr<FileHandle> handle) { standardError_ = std::move(handle); }
 
     // Starts the child. False, with the reason as macOS words it in `error`, when the executable or
     // the working folder is missing or cannot be used, or the process was already started.
@@ -80,8 +90,9 @@ private:
     std::vector<std::string> arguments_;
     std::optional<Environment> environment_;
     std::string currentDirectory_;
-    std::shared_ptr<Pipe> standardOutput_;
-    std::shared_ptr<Pipe> standardError_;
+    std::shared_ptr<FileHandle> standardInput_;
+    ProcessOutput standardOutput_;
+    ProcessOutput standardError_;
     std::int32_t pid_ = 0;
     std::shared_ptr<Exit> exit_;
 };

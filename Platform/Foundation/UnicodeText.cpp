@@ -1,8 +1,13 @@
 #include "Foundation/UnicodeText.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace mac {
 
@@ -27,6 +32,42 @@ std::string StringFromUTF16(const std::u16string& units) {
 std::u16string UTF16FromString(const std::string& text) {
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
     return std::u16string(unicode.getBuffer(), static_cast<std::size_t>(unicode.length()));
+}
+
+std::size_t UTF16Length(const std::string& text) {
+    return static_cast<std::size_t>(icu::UnicodeString::fromUTF8(text).length());
+}
+
+std::string substringWithRange(const std::string& text, NSRange range) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    auto length = static_cast<NSUInteger>(unicode.length());
+    NSUInteger start = std::min(range.location, length);
+    NSUInteger count = std::min(range.length, length - start);
+    std::string out;
+    unicode.tempSubString(static_cast<int32_t>(start), static_cast<int32_t>(count)).toUTF8String(out);
+    return out;
+}
+
+std::string substringFromIndex(const std::string& text, NSUInteger index) {
+    return substringWithRange(text, NSMakeRange(index, NSNotFound));
+}
+
+std::string substringToIndex(const std::string& text, NSUInteger index) { return substringWithRange(text, NSMakeRange(0, index)); }
+
+std::vector<std::size_t> GraphemeBoundaries(const std::string& text) {
+    std::vector<std::size_t> boundaries{0};
+    if (text.empty()) return boundaries;
+    UErrorCode status = U_ZERO_ERROR;
+    // Over the UTF-8 bytes themselves, so the boundaries are byte offsets.
+    UText* utf8 = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_SUCCESS(status)) characters->setText(utf8, status);
+    if (U_SUCCESS(status))
+        for (int32_t at = characters->next(); at != icu::BreakIterator::DONE; at = characters->next())
+            boundaries.push_back(static_cast<std::size_t>(at));
+    utext_close(utf8);
+    if (boundaries.back() != text.size()) boundaries.push_back(text.size());
+    return boundaries;
 }
 
 }  // namespace mac

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
+
+#include "Foundation/NSRange.h"
 
 namespace mac {
 
@@ -14,5 +18,16 @@ bool IsValidUTF8(const std::string& bytes);
 std::string StringFromUTF16(const std::u16string& units);
 // UTF-8 to UTF-16 units; malformed bytes become U+FFFD.
 std::u16string UTF16FromString(const std::string& text);
+// The text's length in UTF-16 units, as NSString counts it (malformed bytes count as U+FFFD).
+std::size_t UTF16Length(const std::string& text);
+// The byte offsets at which the text's user-perceived characters (extended grapheme clusters) begin,
+// and its end: 0 and the size are always among them, in ascending order.
+std::vector<std::size_t> GraphemeBoundaries(const std::string& text);
+
+// NSString's substrings by UTF-16 offsets. Offsets and ranges past the end are clamped to it (NSString
+// raises there); a cut through a surrogate pair leaves U+FFFD in place of the half.
+std::string substringWithRange(const std::string& text, NSRange range);
+std::string substringFromIndex(const std::string& text, NSUInteger index);
+std::string substringToIndex(const std::string& text, NSUInteger index);
 
 }  // namespace mac

@@ -1,6 +1,7 @@
 #include "ObjC/URL.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -17,6 +18,7 @@ struct UrlHandle {
     ~UrlHandle() { curl_url_cleanup(h); }
 };
 
+// The path stays as written, dot segments included, as Foundation keeps it.
 std::optional<std::string> part(const std::string& text, CURLUPart which, unsigned flags = 0) {
     UrlHandle u;
     if (!u.h || curl_url_set(u.h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE | CURLU_PATH_AS_IS) != CURLUE_OK)
@@ -76,34 +78,6 @@ std::vector<std::string> split(const std::string& path) {
     return parts;
 }
 
-// The path of a file URL as written, percent-encoding kept, from its first "/".
-std::string encodedFilePath(const std::string& text) {
-    auto begin = text.find('/', 7);  // after "file://" and any host
-    if (begin == std::string::npos) return "/";
-    auto end = text.find_first_of("?#", begin);
-    return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-}
-
-// Removes "." and ".." segments as RFC 3986 does; an ending dot segment leaves a trailing "/".
-std::string removeDotSegments(const std::string& path) {
-    std::vector<std::string> out;
-    bool trailingSlash = !path.empty() && path.back() == '/';
-    auto parts = split(path);
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        bool last = i + 1 == parts.size();
-        if (parts[i] == "." || parts[i] == "..") {
-            if (parts[i] == ".." && !out.empty()) out.pop_back();
-            if (last) trailingSlash = true;
-        } else {
-            out.push_back(parts[i]);
-        }
-    }
-    std::string result;
-    for (const auto& part : out) result += "/" + part;
-    if (result.empty()) return "/";
-    return trailingSlash ? result + "/" : result;
-}
-
 bool hasForbiddenCharacter(const std::string& text) {
     for (unsigned char c : text)
         if (c <= ' ' || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' || c == '{' || c == '|' || c == '}' || c >= 0x7f)
@@ -129,6 +103,11 @@ std::optional<URL> URL::make(const std::string& text) {
 
 URL URL::fileURL(const std::string& path, bool isDirectory) {
     std::string p = path;
+    if (p.empty() || p.front() != '/') {
+        char folder[4096];
+        std::string base = getcwd(folder, sizeof folder) ? sim::Machine::shared().macPath(folder) : "/";
+        p = base + (base.back() == '/' ? "" : "/") + p;
+    }
     if (isDirectory && (p.empty() || p.back() != '/')) p += '/';
     return URL("file://" + percentEncodePath(p));
 }
@@ -158,33 +137,79 @@ std::string URL::lastPathComponent() const {
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
+std::vector<std::string> URL::pathComponents() const {
+    std::string p = path();
+    std::vector<std::string> out;
+    if (!p.empty() && p.front() == '/') out.push_back("/");
+    std::size_t start = 0;
+    while (start < p.size()) {
+        std::size_t slash = p.find('/', start);
+        if (slash == std::string::npos) slash = p.size();
+        if (slash > start) out.push_back(p.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return out;
+}
+
+bool URL::hasDirectoryPath() const {
+    std::string raw = rawPath();
+    return !raw.empty() && raw.back() == '/';
+}
+
+std::string URL::rawPath() const {
+    if (text_.find(':') == std::string::npos) return text_;
+    return part(text_, CURLUPART_PATH).value_or("");
+}
+
+URL URL::withRawPath(const std::string& rawPath) const {
+    if (text_.find(':') == std::string::npos) return URL(rawPath);
+    UrlHandle u;
+    char* out = nullptr;
+    if (!u.h ||
+        curl_url_set(u.h, CURLUPART_URL, text_.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE | CURLU_PATH_AS_IS) != CURLUE_OK ||
+        curl_url_set(u.h, CURLUPART_PATH, rawPath.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK ||
+        curl_url_get(u.h, CURLUPART_URL, &out, 0) != CURLUE_OK)
+        return *this;
+    URL result{std::string(out)};
+    curl_free(out);
+    return result;
+}
+
+URL URL::deletingLastPathComponent() const {
+    std::string raw = rawPath();
+    if (!raw.empty() && raw.back() == '/') raw.pop_back();
+    auto slash = raw.rfind('/');
+    if (raw.empty() || raw == "/..") return withRawPath(raw + "/../");
+    return withRawPath(slash == std::string::npos ? "./" : raw.substr(0, slash + 1));
+}
+
+URL URL::standardized() const {
+    std::string raw = rawPath();
+    std::vector<std::string> kept;
+    std::size_t start = raw.empty() || raw.front() != '/' ? 0 : 1;
+    bool directory = false;
+    while (start <= raw.size()) {
+        std::size_t slash = raw.find('/', start);
+        std::string segment = raw.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        directory = segment == "." || segment == "..";
+        if (segment == "..") {
+            if (!kept.empty()) kept.pop_back();
+        } else if (segment != ".") {
+            kept.push_back(segment);
+        }
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    std::string out = !raw.empty() && raw.front() == '/' ? "/" : "";
+    for (std::size_t i = 0; i < kept.size(); ++i) out += (i ? "/" : "") + kept[i];
+    if (directory && !out.empty() && out.back() != '/') out += '/';
+    return withRawPath(out);
+}
+
 URL URL::appendingPathComponent(const std::string& component) const {
     std::string base = text_;
     if (!base.empty() && base.back() != '/') base += '/';
     return URL(base + percentEncodePath(component));
-}
-
-}  // namespace mac
-
-namespace mac {
-
-bool URL::hasDirectoryPath() const {
-    std::string p = isFileURL() ? encodedFilePath(text_) : part(text_, CURLUPART_PATH).value_or("");
-    return !p.empty() && p.back() == '/';
-}
-
-std::vector<std::string> URL::pathComponents() const {
-    std::string p = path();
-    if (p.empty()) return {};
-    std::vector<std::string> components;
-    if (p.front() == '/') components.push_back("/");
-    for (auto& component : split(p)) components.push_back(std::move(component));
-    return components;
-}
-
-URL URL::standardized() const {
-    if (!isFileURL()) return *this;
-    return URL("file://" + removeDotSegments(encodedFilePath(text_)));
 }
 
 URL URL::resolvingSymlinksInPath() const {
@@ -227,16 +252,6 @@ URL URL::resolvingSymlinksInPath() const {
     const std::string privatePrefix = "/private/";
     if (resolved.compare(0, privatePrefix.size(), privatePrefix) == 0 && existsOnMachine(resolved.substr(8))) resolved = resolved.substr(8);
     return fileURL(resolved, hasDirectoryPath() || isDirectoryOnMachine(resolved));
-}
-
-URL URL::deletingLastPathComponent() const {
-    if (!isFileURL()) return *this;
-    std::string p = encodedFilePath(text_);
-    if (p.back() != '/') p += '/';
-    auto parts = split(p);
-    if (parts.empty() || parts.back() == "..") return URL("file://" + p + "../");
-    p.pop_back();
-    return URL("file://" + p.substr(0, p.rfind('/') + 1));
 }
 
 }  // namespace mac

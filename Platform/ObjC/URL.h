@@ -11,6 +11,7 @@ class URL {
 public:
     // Failable: an unparsable text gives nothing.
     static std::optional<URL> make(const std::string& text);
+    // A relative path is taken from the current working folder (its Mac path), as Foundation does.
     static URL fileURL(const std::string& path, bool isDirectory = false);
     // URL(fileURLWithPath:): a path that ends in "/" or names an existing folder on the machine
     // gives a URL ending in "/" ("file:///Volumes/"), any other path one without.
@@ -23,25 +24,28 @@ public:
     std::string path() const;  // percent-decoded
     std::optional<std::string> query() const;
     std::string lastPathComponent() const;
-    URL appendingPathComponent(const std::string& component) const;
-    // Whether the URL's path ends in "/".
-    bool hasDirectoryPath() const;
-    // "/" followed by each component of the path: ["/", "Users", "me"]; ["/"] for the root.
+    // The path's parts: "/" first for an absolute path, then its names (no trailing "/").
     std::vector<std::string> pathComponents() const;
-    // Foundation's forms of a file URL (other URLs come back unchanged):
-    // the path with "." and ".." segments removed, lexically;
-    URL standardized() const;
-    // symbolic links on the machine resolved, as far as the path exists, and a leading "/private"
-    // dropped when what is left exists too; a folder keeps its trailing "/";
-    URL resolvingSymlinksInPath() const;
-    // the last component removed, keeping the "/" before it; the root gives "file:///../", as
-    // Foundation's does, so code that climbs to the root has to stop there by itself.
+    // Whether the path ends with a slash: the URL names a folder.
+    bool hasDirectoryPath() const;
+    URL appendingPathComponent(const std::string& component) const;
+    // The folder holding the last component, as a folder URL: "file:///a/b" -> "file:///a/"; the root
+    // gives "file:///../", as in Foundation, so code that climbs to the root has to stop there by itself.
     URL deletingLastPathComponent() const;
+    // Without "." and ".." segments (RFC 3986); links are not resolved.
+    URL standardized() const;
+    // A file URL with the machine's symbolic links resolved, as far as the path exists, and a leading
+    // "/private" dropped when what is left exists too; a folder keeps its trailing "/". Other URLs
+    // come back unchanged.
+    URL resolvingSymlinksInPath() const;
 
     bool operator==(const URL& o) const { return text_ == o.text_; }
 
 private:
     explicit URL(std::string text) : text_(std::move(text)) {}
+    // The path as written (percent-encoded), and this URL with another one.
+    std::string rawPath() const;
+    URL withRawPath(const std::string& rawPath) const;
     std::string text_;
 };
 

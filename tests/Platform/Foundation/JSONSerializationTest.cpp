@@ -7,11 +7,11 @@
 using namespace mac;
 
 namespace {
-Data bytes(const std::string& text) { return Data(text.begin(), text.end()); }
+Data jsonBytes(const std::string& text) { return Data(text.begin(), text.end()); }
 }  // namespace
 
 TEST(JSONSerialization, ReadsListsAndDictionariesKeepingOrderAndNumberKinds) {
-    auto value = JSONSerialization::jsonObject(bytes(R"({"z": 1, "a": [true, -2, 18446744073709551615, 1.5, "t"]})"));
+    auto value = JSONSerialization::jsonObject(jsonBytes(R"({"z": 1, "a": [true, -2, 18446744073709551615, 1.5, "t"]})"));
     ASSERT_TRUE(value);
     EXPECT_EQ(*value, Value(Dictionary{{"z", 1}, {"a", Array{true, -2, std::uint64_t{18446744073709551615u}, 1.5, "t"}}}));
     EXPECT_EQ(value->dictionary()->entries().front().first, "z");
@@ -23,16 +23,16 @@ TEST(JSONSerialization, ReadsListsAndDictionariesKeepingOrderAndNumberKinds) {
 TEST(JSONSerialization, OnlyAListOrADictionaryAtTheTopIsADocument) {
     for (const char* text : {"3", "\"text\"", "null", "true", "", "{", "[1,]"}) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(JSONSerialization::jsonObject(bytes(text)));
+        EXPECT_FALSE(JSONSerialization::jsonObject(jsonBytes(text)));
     }
 }
 
 TEST(JSONSerialization, ContainersDeeperThanAskedReadEmpty) {
-    auto value = JSONSerialization::jsonObject(bytes("[[[1]]]"), 2);
+    auto value = JSONSerialization::jsonObject(jsonBytes("[[[1]]]"), 2);
     ASSERT_TRUE(value);
     EXPECT_EQ(*value, Value(Array{Array{Array{}}}));
     std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    EXPECT_TRUE(JSONSerialization::jsonObject(bytes(deep)));
+    EXPECT_TRUE(JSONSerialization::jsonObject(jsonBytes(deep)));
 }
 
 TEST(JSONSerialization, WritesOneLineAndRefusesWhatJSONCannotHold) {
@@ -45,7 +45,7 @@ TEST(JSONSerialization, WritesOneLineAndRefusesWhatJSONCannotHold) {
 }
 
 TEST(JSONSerialization, IntegersAreSignedAndNullIsAPresentAbsentValue) {
-    auto value = JSONSerialization::jsonObject(bytes(R"({"z": 1, "s": "é", "n": null})"));
+    auto value = JSONSerialization::jsonObject(jsonBytes(R"({"z": 1, "s": "é", "n": null})"));
     ASSERT_TRUE(value);
     const Dictionary& d = *value->dictionary();
     EXPECT_EQ(d["z"].kind(), Value::Kind::integer);
@@ -57,7 +57,7 @@ TEST(JSONSerialization, IntegersAreSignedAndNullIsAPresentAbsentValue) {
 TEST(JSONSerialization, AFailedReadSaysWhy) {
     for (const std::string text : {"", "{", "{\"a\":}", "[1] x", "{\"a\":\"\xff\"}", "<html>", "5"}) {
         SCOPED_TRACE(text);
-        auto value = JSONSerialization::jsonObject(bytes(text));
+        auto value = JSONSerialization::jsonObject(jsonBytes(text));
         EXPECT_FALSE(value);
         EXPECT_FALSE(value.error().empty());
         EXPECT_EQ(value.error().find("[json.exception"), std::string::npos);

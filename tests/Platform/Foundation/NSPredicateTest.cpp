@@ -32,3 +32,11 @@ TEST(NSPredicate, UnderstandsOnlyTheMatchesForm) {
     EXPECT_FALSE(NSPredicate::make("SELF MATCHES %@", {Value(3)}));
     EXPECT_FALSE(NSPredicate::make("SELF MATCHES %@ OR SELF MATCHES %@", {"x", "y"}));
 }
+
+TEST(NSPredicate, MatchesBacktracksIntoEveryAlternative) {
+    // A first match of "a" would not cover "ab"; the whole-text test finds the longer alternative.
+    auto predicate = NSPredicate::make("SELF MATCHES %@", {Value("a|ab")});
+    EXPECT_TRUE(predicate->evaluate(Value("ab")));
+    EXPECT_FALSE(predicate->evaluate(Value("abc")));
+    EXPECT_FALSE(NSPredicate::make("SELF MATCHES %@", {Value("(")})->evaluate(Value("(")));
+}

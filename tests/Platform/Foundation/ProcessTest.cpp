@@ -145,3 +145,19 @@ TEST_F(ProcessTest, ChildrenOnAMachineFindItsProgramsFirstAndItsUsersHome) {
     own->setEnvironment(Process::Environment{{"HOME", "/elsewhere"}, {"PATH", "/bin"}});
     EXPECT_EQ(run(own).output, "/elsewhere:/bin\n") << "an environment of the child's own stays as given";
 }
+
+TEST_F(ProcessTest, StandardInputAndErrorCanBeTheNullDevice) {
+    // What the child's input and error are tied to, as the kernel sees it; then a read of the input
+    // (which ends at once) and a write to the error (which goes nowhere).
+    auto process = shell("for fd in 0 2; do echo \"$fd $(readlink /proc/self/fd/$fd)\"; done; cat; echo lost >&2");
+    process->setStandardInput(FileHandle::nullDevice());
+    process->setStandardError(FileHandle::nullDevice());
+    auto out = Pipe::make();
+    process->setStandardOutput(out);
+    ASSERT_TRUE(process->run());
+    process->waitUntilExit();
+    auto data = out->readDataToEndOfFile();
+    EXPECT_EQ(std::string(data.begin(), data.end()), "0 /dev/null\n2 /dev/null\n");
+    EXPECT_EQ(process->terminationStatus(), 0);
+    EXPECT_EQ(FileHandle::nullDevice(), FileHandle::nullDevice());
+}
