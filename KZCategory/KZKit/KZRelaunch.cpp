@@ -1,10 +1,9 @@
 #include "KZKit/KZRelaunch.h"
 
-#include <cstdio>
-
 #include "Foundation/NSBundle.h"
 #include "Foundation/Process.h"
 #include "Foundation/ProcessInfo.h"
+#include "KZKit/PrintLine.h"
 
 namespace kz {
 
@@ -23,8 +22,7 @@ bool LaunchNewInstance(std::string* error, const std::map<std::string, std::stri
 bool StartNewInstance(const std::map<std::string, std::string>& environment) {
     std::string error;
     if (LaunchNewInstance(&error, environment)) return true;
-    std::printf("重启app失败:%s\n", error.c_str());
-    std::fflush(stdout);
+    PrintLine("重启app失败:" + error);
     return false;
 }
 
