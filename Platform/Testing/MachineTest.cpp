@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "AppKit/NSEventRouter.h"
 #include "Dispatch/Clock.h"
 #include "Dispatch/DispatchQueue.h"
 #include "Dispatch/RunLoop.h"
@@ -20,6 +21,9 @@ void MachineTest::SetUp() {
     RunLoop::main().reset();
     Clock::useVirtualTime(kTestEpoch);
     machine().reset();
+    // Input reaches a process through AppKit's router, as in every application, whichever
+    // framework the test starts from.
+    NSEventRouter::shared();
     std::string pattern = (std::filesystem::temp_directory_path() / "zorvo-test-XXXXXX").string();
     root_ = mkdtemp(pattern.data()) ? pattern : std::string();
     ASSERT_FALSE(root_.empty());
