@@ -32,7 +32,10 @@ Machine& Machine::shared() {
     return *machine;
 }
 
-Machine::Machine() { reset(); }
+Machine::Machine() {
+    reset();
+    windowServer_.setChangeHandler([this] { announce(SystemEvent::windowsChanged); });
+}
 
 void Machine::addResetHandler(std::function<void()> handler) {
     std::lock_guard lock(mutex_);
@@ -297,9 +300,16 @@ bool Machine::terminateProcess(std::int32_t pid) {
 }
 
 void Machine::setProcessHidden(std::int32_t pid, bool hidden) {
-    std::lock_guard lock(mutex_);
-    for (auto& p : processes_)
-        if (p.pid == pid) p.hidden = hidden;
+    std::optional<Process> changed;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& p : processes_)
+            if (p.pid == pid && p.hidden != hidden) {
+                p.hidden = hidden;
+                changed = p;
+            }
+    }
+    if (changed) notifyProcess(hidden ? "hidden" : "unhidden", *changed);
 }
 
 std::optional<std::int32_t> Machine::frontmostProcess() const {
@@ -320,7 +330,9 @@ void Machine::setFrontmostProcess(std::optional<std::int32_t> pid) {
             }
         }
     }
-    if (activated) notifyProcess("activated", *activated);
+    if (!activated) return;
+    windowServer_.orderFrontOwner(activated->pid);
+    notifyProcess("activated", *activated);
 }
 
 std::optional<std::int32_t> Machine::currentProcess() const {
@@ -396,9 +408,10 @@ void Machine::inject(const InputEvent& input) {
         if (!event.targetPid && under) event.targetPid = under->ownerPid;
         bool down = event.type == InputEvent::Type::leftMouseDown || event.type == InputEvent::Type::rightMouseDown;
         if (down && under) {
-            windowServer_.orderFront(under->number);
+            // The application comes forward first, then the window inside it, as Accessibility reports.
             event.activatedOwner = frontmostProcess() != under->ownerPid;
             if (event.activatedOwner) setFrontmostProcess(under->ownerPid);
+            windowServer_.orderFront(under->number);
         }
     }
     {

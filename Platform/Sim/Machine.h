@@ -116,6 +116,8 @@ public:
     bool terminateProcess(std::int32_t pid);  // false when the application refuses to quit
     void setProcessHidden(std::int32_t pid, bool hidden);
     std::optional<std::int32_t> frontmostProcess() const;
+    // Activating an application shows it and brings its windows in front of the others' (each in
+    // its level, keeping their order).
     void setFrontmostProcess(std::optional<std::int32_t> pid);
     std::optional<std::int32_t> currentProcess() const;
 
@@ -131,14 +133,16 @@ public:
     std::optional<Window> window(std::uint32_t number) const;
     bool removeWindow(std::uint32_t number);
 
-    // Observers of process changes (launched, terminated, activated), called on the thread that made
+    // Observers of process changes (launched, terminated, activated, hidden, unhidden), called on the thread that made
     // the change; AppKit turns them into workspace notifications on the main queue. An observer that
     // is wiring rather than state (the workspace's own) survives a reset when `keepOnReset` is set.
     using ProcessObserver = std::function<void(const std::string& change, const Process& process)>;
     int addProcessObserver(ProcessObserver observer, bool keepOnReset = false);
     // Observers of system events, called on the thread that caused them. The machine only announces:
     // the frameworks that own the effects (the defaults file, the workspace notifications) listen.
-    enum class SystemEvent { darkModeChanged, didWake, activeSpaceDidChange, screensChanged };
+    // windowsChanged follows every change of the window server's windows, their order or the active
+    // Space, on the changing thread.
+    enum class SystemEvent { darkModeChanged, didWake, activeSpaceDidChange, screensChanged, windowsChanged };
     using SystemObserver = std::function<void(SystemEvent event)>;
     int addSystemObserver(SystemObserver observer, bool keepOnReset = false);
     // Either kind of observer.

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Sim/MenuBar.h"
 
 namespace mac::sim {
 
@@ -19,6 +22,7 @@ struct Process {
     bool terminateSucceeds = true;
     bool isCurrent = false;  // this very process (the tool)
     std::vector<std::string> arguments;
+    std::optional<std::vector<MenuItem>> menuBar;  // absent: the application has no menu bar
 };
 
 }  // namespace mac::sim
