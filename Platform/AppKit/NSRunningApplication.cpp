@@ -104,6 +104,13 @@ std::optional<URL> NSRunningApplication::bundleURL() const {
     return URL::fileURL(p.bundlePath, true);
 }
 
+std::optional<URL> NSRunningApplication::executableURL() const {
+    auto p = state();
+    if (p.bundlePath.empty()) return std::nullopt;
+    auto bundle = NSBundle::make(p.bundlePath);
+    return bundle ? std::optional(URL::fileURL(bundle->executablePath())) : std::nullopt;
+}
+
 std::optional<std::string> NSRunningApplication::localizedName() const {
     auto p = state();
     if (p.localizedName.empty()) return std::nullopt;

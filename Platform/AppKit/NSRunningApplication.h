@@ -39,6 +39,8 @@ public:
     std::int32_t processIdentifier() const { return pid_; }
     std::optional<std::string> bundleIdentifier() const;
     std::optional<URL> bundleURL() const;
+    // The bundle's executable (Contents/MacOS/<CFBundleExecutable>).
+    std::optional<URL> executableURL() const;
     std::optional<std::string> localizedName() const;
     NSApplicationActivationPolicy activationPolicy() const;
     bool isFinishedLaunching() const;
