@@ -15,7 +15,7 @@
 #                        the window list                                       -> ObjC Sim
 #   Foundation                                                                 -> ObjC Dispatch Sim
 #   OSLog                                                                      -> ObjC Sim
-#   Carbon, SystemConfiguration                                                -> Sim
+#   Carbon, SystemConfiguration, ApplicationServices                           -> Sim
 #   CoreFoundation                                                             -> Foundation
 #   QuartzCore           layers, composited from their properties             -> ObjC CoreGraphics
 #   AppKit               views, windows, text through pango  -> Foundation CoreGraphics QuartzCore Carbon
