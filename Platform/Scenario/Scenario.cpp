@@ -108,7 +108,7 @@ public:
                   optionalBool(document, "darkMode", "", s.darkMode_) && optionalText(document, "consoleUser", "", s.consoleUser_) &&
                   screens(document, s) && applications(document, s) && optionalText(document, "frontmost", "", s.frontmost_) &&
                   domains(document, "preferences", s.preferences_) && domains(document, "appGroups", s.appGroups_) &&
-                  timeline(document, s);
+                  permissions(document, s) && timeline(document, s);
         if (!ok) return std::nullopt;
         return s;
     }
@@ -375,6 +375,32 @@ private:
         }
     }
 
+    // The permissions the user has given the tool: an object from permission name to a truth value.
+    bool permissions(const json& o, Scenario& s) {
+        auto it = o.find("permissions");
+        if (it == o.end()) return true;
+        if (!it->is_object()) return failField("permissions", "an object", *it);
+        for (const auto& [name, value] : it->items()) {
+            auto kind = Permissions::kindNamed(name);
+            if (!kind) return failText("permissions has an unknown permission \"" + name + "\" (" + kKnownPermissions + ")");
+            if (!value.is_boolean()) return failField("permissions." + name, "a truth value", value);
+            s.permissions_.emplace_back(*kind, value.get<bool>());
+        }
+        return true;
+    }
+
+    bool permissionName(const json& item, const std::string& at, ScenarioEvent& event) {
+        std::string name;
+        if (!text(item, "permission", at, name)) return false;
+        if (name.empty()) return failText(at + ".permission is missing");
+        auto kind = Permissions::kindNamed(name);
+        if (!kind) return failText(at + ".permission must name a permission (" + kKnownPermissions + "), not \"" + name + "\"");
+        event.permission = *kind;
+        return true;
+    }
+
+    static constexpr const char* kKnownPermissions = "known: accessibility, screenRecording, fullDiskAccess";
+
     bool timeline(const json& o, Scenario& s) {
         return objects(o, "timeline", "", [&](const json& item, const std::string& at) {
             ScenarioEvent event;
@@ -387,6 +413,8 @@ private:
                 {"quitApp", ScenarioEvent::Type::quitApp},
                 {"postDistributedNotification", ScenarioEvent::Type::postDistributedNotification},
                 {"darkMode", ScenarioEvent::Type::darkMode},
+                {"grantPermission", ScenarioEvent::Type::grantPermission},
+                {"revokePermission", ScenarioEvent::Type::revokePermission},
             };
             bool known = false;
             for (const auto& [typeName, value] : kTypes) {
@@ -396,8 +424,9 @@ private:
                 }
             }
             if (!known)
-                return failText(at + ".type must be one of keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode, not \"" +
-                                type + "\"");
+                return failText(at +
+                                ".type must be one of keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode, "
+                                "grantPermission, revokePermission, not \"" + type + "\"");
             if (!unsignedInteger(item, "keyCode", at, event.keyCode) || !unsignedInteger(item, "modifierFlags", at, event.modifierFlags) ||
                 !boolean(item, "repeat", at, event.isARepeat) || !boolean(item, "dark", at, event.dark))
                 return false;
@@ -408,6 +437,8 @@ private:
                 if (!text(item, targetKey, at, event.target)) return false;
                 if (event.target.empty()) return failText(at + "." + targetKey + " is missing");
             }
+            bool permissionChange = event.type == ScenarioEvent::Type::grantPermission || event.type == ScenarioEvent::Type::revokePermission;
+            if (permissionChange && !permissionName(item, at, event)) return false;
             s.timeline_.push_back(event);
             return true;
         });
@@ -424,6 +455,8 @@ std::string ScenarioEvent::description() const {
         case Type::quitApp: return "quit app " + target;
         case Type::postDistributedNotification: return "post distributed notification " + target;
         case Type::darkMode: return dark ? "dark mode on" : "dark mode off";
+        case Type::grantPermission: return "grant " + Permissions::name(permission);
+        case Type::revokePermission: return "revoke " + Permissions::name(permission);
     }
     return {};
 }
@@ -481,6 +514,7 @@ void Scenario::apply(Machine& machine) const {
     fs::create_directories(machine.hostPath(machine.homeDirectory() + "/Library/Preferences"), ec);
     if (darkMode_) machine.setDarkMode(*darkMode_);
     if (!screens_.empty()) machine.setScreens(screens_);
+    for (const auto& [kind, granted] : permissions_) Permissions::shared().setGranted(kind, granted);
 
     // Where the user defaults read them: app-group suites live in their group's container.
     for (const Dictionary* domains : {&preferences_, &appGroups_})
@@ -540,6 +574,9 @@ void Scenario::perform(const ScenarioEvent& event) {
             NSDistributedNotificationCenter::defaultCenter()->postNotificationName(event.target, std::nullopt, true);
             break;
         case ScenarioEvent::Type::darkMode: machine.setDarkMode(event.dark); break;
+        // As the user does it in System Settings' privacy panes.
+        case ScenarioEvent::Type::grantPermission: Permissions::shared().setGranted(event.permission, true); break;
+        case ScenarioEvent::Type::revokePermission: Permissions::shared().setGranted(event.permission, false); break;
     }
 }
 

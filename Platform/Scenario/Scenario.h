@@ -9,6 +9,7 @@
 #include "ObjC/Result.h"
 #include "ObjC/Value.h"
 #include "Sim/Machine.h"
+#include "Sim/Permissions.h"
 
 namespace mac::sim {
 
@@ -26,13 +27,14 @@ struct ScenarioApplication {
 
 // One step of a scenario's timeline, `at` seconds after the timeline is scheduled.
 struct ScenarioEvent {
-    enum class Type { keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode };
+    enum class Type { keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode, grantPermission, revokePermission };
     double at = 0;
     Type type = Type::keyDown;
     std::uint16_t keyCode = 0;
     std::uint64_t modifierFlags = 0;
     bool isARepeat = false;
     bool dark = false;  // darkMode: the system's dark setting from now on
+    Permissions::Kind permission = Permissions::Kind::accessibility;  // grantPermission, revokePermission
     std::string target;  // the bundle identifier to quit, or the name of the notification to post
 
     // A short readable line: "key down 48 flags 0x80000", "quit app cn.mirelon.Zorvo".
@@ -78,6 +80,7 @@ private:
     std::optional<bool> darkMode_;
     std::optional<std::string> consoleUser_;
     std::vector<Screen> screens_;
+    std::vector<std::pair<Permissions::Kind, bool>> permissions_;  // what the user has granted the tool at start
     std::vector<ScenarioApplication> applications_;
     std::optional<std::string> frontmost_;
     Dictionary preferences_;  // domain -> contents of its user-defaults file
