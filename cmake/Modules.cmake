@@ -11,11 +11,12 @@
 #                        pictures and the compositor over cairo included); links no framework
 #   Dispatch             the clock, the main run loop and the queues
 #   ObjC                 the object runtime, its values, the shared instances  -> Dispatch Sim
-#   CoreGraphics         geometry, the coordinate rule, drawing over cairo     -> Sim
+#   CoreGraphics         geometry, the coordinate rule, drawing over cairo,
+#                        the window list                                       -> ObjC Sim
 #   Foundation                                                                 -> ObjC Dispatch Sim
 #   OSLog                                                                      -> ObjC Sim
 #   Carbon, SystemConfiguration                                                -> Sim
-#   ApplicationServices  Accessibility over the window server and menus  -> ObjC Dispatch CoreGraphics Sim
+#   ApplicationServices  Accessibility over the window server and menus  -> ObjC Dispatch CoreGraphics Foundation Sim
 #   CoreFoundation                                                             -> Foundation
 #   QuartzCore           layers, composited from their properties             -> ObjC CoreGraphics
 #   AppKit               views, windows, text through pango  -> Foundation CoreGraphics QuartzCore Carbon

@@ -187,7 +187,7 @@ public:
                   boolean(document, "systemProcesses", "", s.systemProcesses_) && screens(document, s) && applications(document, s) &&
                   optionalText(document, "frontmost", "", s.frontmost_) &&
                   domains(document, "preferences", s.preferences_) && domains(document, "appGroups", s.appGroups_) &&
-                  accessibility(document, s) && timeline(document, s);
+                  accessibility(document, s) && permissions(document, s) && timeline(document, s);
         if (!ok) return std::nullopt;
         return s;
     }
@@ -637,6 +637,33 @@ private:
         }
     }
 
+
+    // The permissions the user has given the tool: an object from permission name to a truth value.
+    bool permissions(const json& o, Scenario& s) {
+        auto it = o.find("permissions");
+        if (it == o.end()) return true;
+        if (!it->is_object()) return failField("permissions", "an object", *it);
+        for (const auto& [name, value] : it->items()) {
+            auto kind = Permissions::kindNamed(name);
+            if (!kind) return failText("permissions has an unknown permission \"" + name + "\" (" + kKnownPermissions + ")");
+            if (!value.is_boolean()) return failField("permissions." + name, "a truth value", value);
+            s.permissions_.emplace_back(*kind, value.get<bool>());
+        }
+        return true;
+    }
+
+    bool permissionName(const json& item, const std::string& at, ScenarioEvent& event) {
+        std::string name;
+        if (!text(item, "permission", at, name)) return false;
+        if (name.empty()) return failText(at + ".permission is missing");
+        auto kind = Permissions::kindNamed(name);
+        if (!kind) return failText(at + ".permission must name a permission (" + kKnownPermissions + "), not \"" + name + "\"");
+        event.permission = *kind;
+        return true;
+    }
+
+    static constexpr const char* kKnownPermissions = "known: accessibility, screenRecording, fullDiskAccess";
+
     bool timeline(const json& o, Scenario& s) {
         return objects(o, "timeline", "", [&](const json& item, const std::string& at) {
             ScenarioEvent event;
@@ -667,6 +694,8 @@ private:
                 {"finishLaunch", ScenarioEvent::Type::finishLaunch},
                 {"hideApp", ScenarioEvent::Type::hideApp},
                 {"showApp", ScenarioEvent::Type::showApp},
+                {"grantPermission", ScenarioEvent::Type::grantPermission},
+                {"revokePermission", ScenarioEvent::Type::revokePermission},
             };
             bool known = false;
             for (const auto& [typeName, value] : kTypes) {
@@ -699,6 +728,8 @@ private:
             if (event.type == ScenarioEvent::Type::launchApp &&
                 std::none_of(s.applications_.begin(), s.applications_.end(), [&](const ScenarioApplication& a) { return a.bundleIdentifier == event.target; }))
                 return failText(at + ".bundleIdentifier names no application of the scenario: \"" + event.target + "\"");
+            bool permissionChange = event.type == ScenarioEvent::Type::grantPermission || event.type == ScenarioEvent::Type::revokePermission;
+            if (permissionChange && !permissionName(item, at, event)) return false;
             s.timeline_.push_back(event);
             return true;
         });
@@ -735,6 +766,8 @@ std::string ScenarioEvent::description() const {
             return "fail accessibility " + (fault.fault.name.empty() ? std::string("calls") : fault.fault.name) +
                    (fault.bundleIdentifier.empty() ? "" : " of " + fault.bundleIdentifier);
         case Type::hangApp: return (hung ? "hang app " : "unhang app ") + target;
+        case Type::grantPermission: return "grant " + Permissions::name(permission);
+        case Type::revokePermission: return "revoke " + Permissions::name(permission);
     }
     return {};
 }
@@ -796,6 +829,7 @@ void Scenario::apply(Machine& machine) const {
     fs::create_directories(machine.hostPath(machine.homeDirectory() + "/Library/Preferences"), ec);
     if (darkMode_) machine.setDarkMode(*darkMode_);
     if (!screens_.empty()) machine.setScreens(screens_);
+    for (const auto& [kind, granted] : permissions_) Permissions::shared().setGranted(kind, granted);
 
     // Where the user defaults read them: app-group suites live in their group's container.
     for (const Dictionary* domains : {&preferences_, &appGroups_})
@@ -866,6 +900,9 @@ void Scenario::perform(const ScenarioEvent& event, const Applications& applicati
             break;
         case ScenarioEvent::Type::hideApp: eachProcess([&](const Process& p) { machine.setProcessHidden(p.pid, true); }); break;
         case ScenarioEvent::Type::showApp: eachProcess([&](const Process& p) { machine.setProcessHidden(p.pid, false); }); break;
+        // As the user does it in System Settings' privacy panes.
+        case ScenarioEvent::Type::grantPermission: Permissions::shared().setGranted(event.permission, true); break;
+        case ScenarioEvent::Type::revokePermission: Permissions::shared().setGranted(event.permission, false); break;
         default: performWindowEvent(event); break;
     }
 }

@@ -11,6 +11,7 @@
 #include "ObjC/Value.h"
 #include "Sim/AccessibilityServer.h"
 #include "Sim/Machine.h"
+#include "Sim/Permissions.h"
 
 namespace mac::sim {
 
@@ -66,6 +67,8 @@ struct ScenarioEvent {
         finishLaunch,
         hideApp,
         showApp,
+        grantPermission,
+        revokePermission,
     };
     double at = 0;
     Type type = Type::keyDown;
@@ -84,6 +87,7 @@ struct ScenarioEvent {
     std::uint64_t space = 1;   // switchSpace
     ScenarioFault fault;       // failAccessibility
     bool hung = true;          // hangApp: whether the application stops answering or answers again
+    Permissions::Kind permission = Permissions::Kind::accessibility;  // grantPermission, revokePermission
 
     // A short readable line: "key down 48 flags 0x80000", "quit app cn.mirelon.Zorvo".
     std::string description() const;
@@ -130,6 +134,7 @@ private:
     std::optional<bool> darkMode_;
     std::optional<std::string> consoleUser_;
     std::vector<Screen> screens_;
+    std::vector<std::pair<Permissions::Kind, bool>> permissions_;  // what the user has granted the tool at start
     std::vector<ScenarioApplication> applications_;
     std::optional<std::string> frontmost_;
     bool systemProcesses_ = false;
