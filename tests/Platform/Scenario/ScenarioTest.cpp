@@ -392,6 +392,10 @@ TEST_F(ScenarioTest, BareExecutablesIconsAndSystemProcesses) {
     EXPECT_EQ(dockWindows[0].frame.maxY(), 800);
     EXPECT_FALSE(machine().windowServer().windowAt(CGPoint{500, 10}));
     EXPECT_FALSE(machine().windowServer().windowAt(CGPoint{500, 790}));
+    // The window server is no application: it never comes to the front.
+    machine().setFrontmostProcess(processes[3].pid);
+    machine().setFrontmostProcess(processes[0].pid);
+    EXPECT_EQ(machine().frontmostProcess(), processes[3].pid);
 
     auto info = PropertyList::readFile(host("/Applications/Red.app/Contents/Info.plist"));
     ASSERT_TRUE(info && info->isDictionary());
