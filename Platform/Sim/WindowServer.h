@@ -43,6 +43,7 @@ struct Window {
     PictureSource source;
     WindowButtons buttons;
     bool asksToSaveOnClose = false;  // a close asks to save first, and the window stays
+    CGRect windowedFrame;            // while full screen: the frame it goes back to
 };
 
 // The machine's window server: the windows in one front-to-back order (by level, then by order
