@@ -421,13 +421,16 @@ private:
         app.menuBar = std::move(bar);
         return true;
     }
-    bool menuItems(const json& o, const char* key, const std::string& where, std::vector<MenuItem>& out) {
+    bool menuItems(const json& o, const char* key, const std::string& where, std::vector<MenuItem>& out, int depth = 0) {
+        // Real menus nest a few levels; a deeper file is refused before it can exhaust the stack.
+        constexpr int kMaxMenuDepth = 16;
+        if (depth > kMaxMenuDepth) return failText(where + " nests menus deeper than " + std::to_string(kMaxMenuDepth) + " levels");
         return objects(o, key, where, [&](const json& m, const std::string& at) {
             MenuItem item;
             std::string action = "none";
             std::int64_t modifiers = 0;
             if (!text(m, "title", at, item.title) || !text(m, "key", at, item.commandCharacter) || !integer(m, "modifiers", at, modifiers) ||
-                !boolean(m, "enabled", at, item.enabled) || !text(m, "action", at, action) || !menuItems(m, "items", at, item.submenu))
+                !boolean(m, "enabled", at, item.enabled) || !text(m, "action", at, action) || !menuItems(m, "items", at, item.submenu, depth + 1))
                 return false;
             if (m.contains("modifiers")) item.commandModifiers = modifiers;
             static const std::pair<const char*, MenuItem::Action> kActions[] = {
