@@ -48,9 +48,15 @@ AXNotifier::Snapshot AXNotifier::take() {
     s.frontmost = machine.frontmostProcess();
     for (const auto& p : machine.processes()) {
         s.order.push_back(p.pid);
-        s.apps[p.pid] = AppState{p.hidden, ax::focusedWindow(p.pid)};
+        s.apps[p.pid] = AppState{p.hidden, std::nullopt};
     }
-    for (const auto& w : machine.windows()) s.windows.push_back(WindowState{w.number, w.ownerPid, w.title, w.frame, w.minimized});
+    // One pass, front to back: each application's first listed window that is not minimised has the focus.
+    std::uint64_t space = machine.windowServer().activeSpace();
+    for (const auto& w : machine.windows()) {
+        s.windows.push_back(WindowState{w.number, w.ownerPid, w.title, w.frame, w.minimized});
+        auto app = s.apps.find(w.ownerPid);
+        if (app != s.apps.end() && !app->second.focused && !w.minimized && ax::isListed(w, space)) app->second.focused = w.number;
+    }
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include "ApplicationServices/AXCallGate.h"
 #include "ApplicationServices/AXProcessTrust.h"
 #include "ApplicationServices/AXWindowList.h"
+#include "CoreGraphics/CGGeometry.h"
 #include "Dispatch/Clock.h"
 #include "Dispatch/RunLoop.h"
 #include "Sim/AccessibilityServer.h"
@@ -289,9 +290,33 @@ void setMinimized(const sim::Window& w, bool minimized) {
     animate(w.number, server().minimizeDelay(), [minimized](sim::Window& x) { x.minimized = minimized; }, !minimized);
 }
 
+// The screen a window lies on (the one holding its centre, else the main one), in window-server
+// coordinates.
+CGRect screenOf(const sim::Window& w) {
+    auto screens = machine().screens();
+    if (screens.empty()) return w.frame;
+    CGPoint centre{w.frame.midX(), w.frame.midY()};
+    for (const auto& screen : screens)
+        if (CGFlip(screen.frame).contains(centre)) return CGFlip(screen.frame);
+    return CGFlip(screens.front().frame);
+}
+
+// A full-screen window fills its screen, and takes its former frame back when it leaves.
 void setFullScreen(const sim::Window& w, bool fullScreen) {
     if (w.fullScreen == fullScreen) return;
-    animate(w.number, server().fullScreenDelay(), [fullScreen](sim::Window& x) { x.fullScreen = fullScreen; }, false);
+    animate(
+        w.number, server().fullScreenDelay(),
+        [fullScreen](sim::Window& x) {
+            if (x.fullScreen == fullScreen) return;
+            x.fullScreen = fullScreen;
+            if (fullScreen) {
+                x.windowedFrame = x.frame;
+                x.frame = screenOf(x);
+            } else if (!x.windowedFrame.isEmpty()) {  // one that started full screen keeps its frame
+                x.frame = x.windowedFrame;
+            }
+        },
+        false);
 }
 
 // Closing asks the application: one with unsaved changes asks to save, and the window stays.

@@ -4,12 +4,14 @@
 
 namespace mac::ax {
 
+bool isListed(const sim::Window& w, std::uint64_t activeSpace) { return w.minimized || (w.onScreen && w.space == activeSpace); }
+
 std::vector<sim::Window> listedWindows(std::int32_t pid) {
     auto& server = sim::Machine::shared().windowServer();
     std::uint64_t space = server.activeSpace();
     std::vector<sim::Window> listed;
     for (auto& w : server.windows(pid))
-        if (w.minimized || (w.onScreen && w.space == space)) listed.push_back(std::move(w));
+        if (isListed(w, space)) listed.push_back(std::move(w));
     return listed;
 }
 

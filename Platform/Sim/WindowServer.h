@@ -43,6 +43,7 @@ struct Window {
     PictureSource source;
     WindowButtons buttons;
     bool asksToSaveOnClose = false;  // a close asks to save first, and the window stays
+    CGRect windowedFrame;            // while full screen: the frame it goes back to
 };
 
 // Whether the window shows on the screens (on screen, not minimised, on the active Space): what the

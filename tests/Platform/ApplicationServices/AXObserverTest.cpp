@@ -126,13 +126,21 @@ TEST_F(AXObserverTest, WindowChangesEachSendTheirNotice) {
     EXPECT_EQ(numbers(windows).size(), 2u);
 }
 
-TEST_F(AXObserverTest, MinimisingThroughAccessibilityIsHeardWhenTheAnimationEnds) {
+TEST_F(AXObserverTest, MinimisingAndFullScreenThroughAccessibilityAreHeardWhenTheAnimationEnds) {
     auto observer = observe(notes, kWindowNotices, window(notes, second));
     server().setMinimizeDelay(0.5);
     EXPECT_EQ(AXUIElementSetAttributeValue(window(notes, second), kAXMinimizedAttribute, true), kAXErrorSuccess);
     EXPECT_TRUE(take().empty());
     runFor(0.5);
     EXPECT_EQ(take(), (std::vector<Heard>{{kAXWindowMiniaturizedNotification, second}}));
+
+    // Full screen fills the screen: the window moves and grows.
+    server().setFullScreenDelay(0.2);
+    EXPECT_EQ(AXUIElementSetAttributeValue(window(notes, second), kAXFullScreenAttribute, true), kAXErrorSuccess);
+    runFor(0.1);
+    EXPECT_TRUE(take().empty());
+    runFor(0.1);
+    EXPECT_EQ(take(), (std::vector<Heard>{{kAXWindowMovedNotification, second}, {kAXWindowResizedNotification, second}}));
 }
 
 TEST_F(AXObserverTest, CallbacksRunOnlyInTheModeTheSourceWasAddedFor) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "Platform/ApplicationServices/AXFixture.h"
+#include "CoreGraphics/CGGeometry.h"
 #include "Dispatch/Clock.h"
 
 using namespace mac;
@@ -274,6 +275,10 @@ TEST_F(AXUIElementTest, MinimisingAndFullScreenCompleteAfterTheirDelays) {
     EXPECT_FALSE(machine().window(front)->fullScreen);
     runFor(0.02);
     EXPECT_TRUE(machine().window(front)->fullScreen);
+    EXPECT_EQ(machine().window(front)->frame, CGFlip(machine().screens()[0].frame));
+    EXPECT_EQ(AXUIElementSetAttributeValue(w, kAXFullScreenAttribute, false), kAXErrorSuccess);
+    runFor(0.7);
+    EXPECT_EQ(machine().window(front)->frame, CGRect::make(40, 60, 300, 200));
 
     EXPECT_EQ(AXUIElementSetAttributeValue(w, kAXMinimizedAttribute, "yes"), kAXErrorIllegalArgument);
     EXPECT_EQ(AXUIElementSetAttributeValue(w, kAXTitleAttribute, "New"), kAXErrorAttributeUnsupported);

@@ -50,6 +50,14 @@ TEST_F(ScenarioWindowsTest, BadInputGivesOneLineNamingTheField) {
         {R"({"timeline": [{"type": "openWindow", "bundleIdentifier": "a", "window": 4}]})", "timeline[0].window must be a window object"},
         {R"({"timeline": [{"type": "activateApp"}]})", "timeline[0].bundleIdentifier is missing"},
     };
+    std::string deep = R"({"applications": [{"name": "A", "menus": [)";
+    for (int i = 0; i < 20; ++i) deep += R"({"items": [)";
+    for (int i = 0; i < 20; ++i) deep += "]}";
+    deep += "]}]}";
+    auto tooDeep = Scenario::parse(deep);
+    ASSERT_FALSE(tooDeep);
+    EXPECT_NE(tooDeep.error().find("nests menus deeper than 16 levels"), std::string::npos) << tooDeep.error();
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
         auto scenario = Scenario::parse(c.json);
