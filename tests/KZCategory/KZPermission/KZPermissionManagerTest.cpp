@@ -180,7 +180,12 @@ TEST_F(KZPermissionManagerTest, TheWindowShowsAtTheFirstTickAndFinishesWhenEvery
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->level(), NSFloatingWindowLevel);
     EXPECT_EQ(machine().frontmostProcess(), appPid());
+    EXPECT_EQ(window->title(), "ZorvoTool Permissions");
+    EXPECT_TRUE(window->standardWindowButton(NSWindowZoomButton)->isHidden());
+    EXPECT_FALSE(window->isOpaque());
+    EXPECT_TRUE(window->isMovableByWindowBackground());
     auto first = manager()->permissionWC();
+    manager()->showPermissionAuth(kBoth);  // asked again while it is open
     runFor(3);
     EXPECT_EQ(manager()->permissionWC(), first);  // refreshed, never made twice
     EXPECT_EQ(NSApplication::shared()->windows().size(), 1u);
