@@ -237,10 +237,13 @@ TEST_F(KZPermissionManagerTest, WatchingWithoutRepeatFinishesAsSoonAsEverythingI
     grant(Kind::accessibility);
     grant(Kind::screenRecording);
     addAppWithWindow("/Applications/Safari.app", "com.apple.Safari", "Safari", "Start");
-    manager()->monitorPermissionAuth(kBoth, 0);
-    runFor(1);
-    EXPECT_FALSE(manager()->monitorTimer());
-    EXPECT_FALSE(manager()->permissionWC());
+    for (const auto& models : {kBoth, std::vector<KZPermissionModel>{{KZPermissionAuthType::none, ""}}}) {
+        manager()->monitorPermissionAuth(models, 0);
+        EXPECT_TRUE(manager()->allAuthPassed());  // no permission counts as held here
+        runFor(1);
+        EXPECT_FALSE(manager()->monitorTimer());
+        EXPECT_FALSE(manager()->permissionWC());
+    }
 
     grant(Kind::screenRecording, false);
     int passed = 0;
