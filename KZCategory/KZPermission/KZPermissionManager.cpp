@@ -101,10 +101,10 @@ std::string KZPermissionManager::localized(const std::string& key) {
 std::string KZPermissionManager::localizedFormat(const std::string& key) { return mac::LogFormat(localized(key), {mac::Value(appDisplayName())}); }
 
 bool KZPermissionManager::allAuthPassed() const {
-    auto& self = const_cast<KZPermissionManager&>(*this);
-    for (const auto& model : authTypes_)
-        if (!self.isGranted(model.authType())) return false;
-    return true;
+    std::vector<KZPermissionAuthType> types;
+    for (const auto& model : authTypes_) types.push_back(model.authType());
+    // As in checkPermissionAuth, a row of no permission counts as granted here (the window never grants it).
+    return const_cast<KZPermissionManager&>(*this).checkPermissionAuth(types);
 }
 
 bool KZPermissionManager::isGranted(KZPermissionAuthType authType) {

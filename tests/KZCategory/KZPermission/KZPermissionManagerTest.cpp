@@ -180,7 +180,12 @@ TEST_F(KZPermissionManagerTest, TheWindowShowsAtTheFirstTickAndFinishesWhenEvery
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->level(), NSFloatingWindowLevel);
     EXPECT_EQ(machine().frontmostProcess(), appPid());
+    EXPECT_EQ(window->title(), "ZorvoTool Permissions");
+    EXPECT_TRUE(window->standardWindowButton(NSWindowZoomButton)->isHidden());
+    EXPECT_FALSE(window->isOpaque());
+    EXPECT_TRUE(window->isMovableByWindowBackground());
     auto first = manager()->permissionWC();
+    manager()->showPermissionAuth(kBoth);  // asked again while it is open
     runFor(3);
     EXPECT_EQ(manager()->permissionWC(), first);  // refreshed, never made twice
     EXPECT_EQ(NSApplication::shared()->windows().size(), 1u);
@@ -232,10 +237,13 @@ TEST_F(KZPermissionManagerTest, WatchingWithoutRepeatFinishesAsSoonAsEverythingI
     grant(Kind::accessibility);
     grant(Kind::screenRecording);
     addAppWithWindow("/Applications/Safari.app", "com.apple.Safari", "Safari", "Start");
-    manager()->monitorPermissionAuth(kBoth, 0);
-    runFor(1);
-    EXPECT_FALSE(manager()->monitorTimer());
-    EXPECT_FALSE(manager()->permissionWC());
+    for (const auto& models : {kBoth, std::vector<KZPermissionModel>{{KZPermissionAuthType::none, ""}}}) {
+        manager()->monitorPermissionAuth(models, 0);
+        EXPECT_TRUE(manager()->allAuthPassed());  // no permission counts as held here
+        runFor(1);
+        EXPECT_FALSE(manager()->monitorTimer());
+        EXPECT_FALSE(manager()->permissionWC());
+    }
 
     grant(Kind::screenRecording, false);
     int passed = 0;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AppKit/NSImage.h"
+#include "CoreGraphics/CGImage.h"
 #include "Foundation/FileHandle.h"
 #include "Foundation/NSFileManager.h"
 #include "Sim/Permissions.h"
@@ -53,6 +55,9 @@ TEST_F(ProtectedFilesTest, TheFileLayerRefusesThemUntilFullDiskAccessIsGranted) 
     const std::string bookmarks = "/Users/tester/Library/Safari/Bookmarks.plist";
     put(bookmarks, "<plist/>");
     put("/Users/tester/Library/Safari/History.db");
+    const std::string picture = "/Users/tester/Library/Safari/Touch Icons/site.png";
+    fs::create_directories(fs::path(host(picture)).parent_path());
+    ASSERT_TRUE(CGImage::make(sim::Bitmap::make(2, 2))->writePNGFile(host(picture)));
     auto files = NSFileManager::defaultManager();
     for (bool granted : {false, true, false}) {
         SCOPED_TRACE(granted);
@@ -70,6 +75,7 @@ TEST_F(ProtectedFilesTest, TheFileLayerRefusesThemUntilFullDiskAccessIsGranted) 
         EXPECT_EQ(files->contentsOfDirectoryAtPath("/Users/tester/Library/Safari").has_value(), granted);
         fs::remove(host("/Users/tester/copy.plist"));
         EXPECT_EQ(files->copyItemAtPath(bookmarks, "/Users/tester/copy.plist", nullptr), granted);
+        EXPECT_EQ(NSImage::makeWithContentsOfFile(picture) != nullptr, granted);
     }
 }
 

@@ -8,12 +8,12 @@
 
 #include "Classes/Main/LifecycleTest.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/PropertyList.h"
 #include "AppKit/NSApplication.h"
 #include "KZCFNotificationCenter.h"
 #include "KZPermission/KZPermissionManager.h"
 #include "KZPermission/KZPermissionViewController.h"
 #include "KZPermission/KZPermissionWindowController.h"
-#include "Foundation/PropertyList.h"
 #include "KZUserDefaults.h"
 #include "Main/NotificationNames.h"
 #include "Sim/StandInPrograms.h"
