@@ -190,7 +190,9 @@ void ApplicationModel::openApp() {
     auto url = runningApp_->bundleURL();
     if (!url) return;
     if (url->path().rfind(kVolumesPrefix, 0) == 0) {
-        return;  // TEMP until folder access lands
+        // Opened only once the user grants access to the volumes' folder; until the kit's folder
+        // access is part of the tool, that access is never granted.
+        return;
     }
     mac::NSWorkspace::shared()->openURL(*url);
 }

@@ -4,6 +4,7 @@
 #include "ApplicationServices/AXError.h"
 #include "Classes/Main/Display/model/ModelTest.h"
 #include "Dispatch/Clock.h"
+#include "Foundation/MachineBundles.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Scenario/Scenario.h"
 #include "Sim/AccessibilityServer.h"
@@ -246,6 +247,16 @@ TEST_F(ApplicationModelTest, OpeningStartsTheApplicationByItsBundle) {
     EXPECT_EQ(mac::NSWorkspace::shared()->openedURLs()[0].path(), "/Applications/Notes.app");
     machine().endProcess(pid);
     model->openApp();  // terminated: nothing
+    EXPECT_EQ(mac::NSWorkspace::shared()->openedURLs().size(), 1u);
+
+    // On an external volume the folder access comes first: declined, nothing opens.
+    mac::sim::installBundle("/Volumes/Stick/Tool.app", mac::Dictionary{{"CFBundleIdentifier", "com.example.tool"}});
+    mac::sim::Process tool;
+    tool.bundleIdentifier = "com.example.tool";
+    tool.bundlePath = "/Volumes/Stick/Tool.app";
+    auto onVolume = track(machine().addProcess(tool));
+    onVolume->openApp();
+    runFor(1);
     EXPECT_EQ(mac::NSWorkspace::shared()->openedURLs().size(), 1u);
 }
 
