@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "Sim/KeyboardFlags.h"
 
@@ -16,10 +17,6 @@ namespace {
 // The Mac's own areas: below the root even before anything exists there.
 const char* const kMacAreas[] = {"/Applications", "/Library", "/System", "/Users", "/Volumes", "/private"};
 
-bool isUnder(const std::string& path, const std::string& area) {
-    return path == area || (path.size() > area.size() && path.compare(0, area.size(), area) == 0 && path[area.size()] == '/');
-}
-
 }  // namespace
 
 std::string Machine::normalPath(const std::string& path) {
@@ -28,12 +25,19 @@ std::string Machine::normalPath(const std::string& path) {
     return normal;
 }
 
+bool Machine::isPathUnder(const std::string& path, const std::string& folder) {
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+}
+
 Machine& Machine::shared() {
     static Machine* machine = new Machine();
     return *machine;
 }
 
-Machine::Machine() { reset(); }
+Machine::Machine() {
+    reset();
+    windowServer_.setChangeHandler([this] { announce(SystemEvent::windowsChanged); });
+}
 
 void Machine::addResetHandler(std::function<void()> handler) {
     std::lock_guard lock(mutex_);
@@ -81,14 +85,14 @@ std::string Machine::root() const {
 
 bool Machine::isInMacArea(const std::string& macPath) {
     std::string normal = normalPath(macPath);
-    return std::any_of(std::begin(kMacAreas), std::end(kMacAreas), [&](const char* area) { return isUnder(normal, area); });
+    return std::any_of(std::begin(kMacAreas), std::end(kMacAreas), [&](const char* area) { return isPathUnder(normal, area); });
 }
 
 std::string Machine::hostPath(const std::string& macPath) const {
     std::lock_guard lock(mutex_);
     if (root_.empty() || macPath.empty() || macPath[0] != '/') return macPath;
     std::string normal = normalPath(macPath);
-    if (isUnder(normal, root_)) return normal;  // already a host path below the root
+    if (isPathUnder(normal, root_)) return normal;  // already a host path below the root
     std::string inside = root_ + normal;
     if (isInMacArea(normal)) return inside;
     std::error_code ec;
@@ -101,7 +105,7 @@ std::string Machine::macPath(const std::string& hostPath) const {
     if (root_.empty()) return hostPath;
     std::string normal = normalPath(hostPath);
     if (normal == root_) return "/";
-    if (isUnder(normal, root_)) return normal.substr(root_.size());
+    if (isPathUnder(normal, root_)) return normal.substr(root_.size());
     return hostPath;
 }
 
@@ -298,11 +302,18 @@ std::int32_t Machine::addProcess(Process process) {
 }
 
 bool Machine::terminateProcess(std::int32_t pid) {
+    auto p = process(pid);
+    if (!p || p->terminateOutcome == Process::TerminateOutcome::refuses) return false;
+    if (p->terminateOutcome == Process::TerminateOutcome::asksAndStays) return true;
+    return endProcess(pid);
+}
+
+bool Machine::endProcess(std::int32_t pid) {
     Process gone;
     {
         std::lock_guard lock(mutex_);
         Process* found = processLocked(pid);
-        if (!found || !found->terminateSucceeds) return false;
+        if (!found) return false;
         found->terminated = true;
         gone = *found;
         processes_.erase(processes_.begin() + static_cast<std::ptrdiff_t>(processIndex_.at(pid)));
@@ -314,10 +325,28 @@ bool Machine::terminateProcess(std::int32_t pid) {
     return true;
 }
 
+// Applies `change` to the running process; announces `announcement` with the result when the
+// change reports that something changed.
+void Machine::changeProcess(std::int32_t pid, const std::function<bool(Process&)>& change, const char* announcement) {
+    std::optional<Process> changed;
+    {
+        std::lock_guard lock(mutex_);
+        Process* found = processLocked(pid);
+        if (found && change(*found)) changed = *found;
+    }
+    if (changed && announcement) notifyProcess(announcement, *changed);
+}
+
+void Machine::setProcessFinishedLaunching(std::int32_t pid) {
+    changeProcess(pid, [](Process& p) { return !std::exchange(p.finishedLaunching, true); }, "finishedLaunching");
+}
+
 void Machine::setProcessHidden(std::int32_t pid, bool hidden) {
-    std::lock_guard lock(mutex_);
-    for (auto& p : processes_)
-        if (p.pid == pid) p.hidden = hidden;
+    changeProcess(pid, [hidden](Process& p) { return std::exchange(p.hidden, hidden) != hidden; }, hidden ? "hidden" : "unhidden");
+}
+
+void Machine::setTerminateOutcome(std::int32_t pid, Process::TerminateOutcome outcome) {
+    changeProcess(pid, [outcome](Process& p) { p.terminateOutcome = outcome; return false; }, nullptr);
 }
 
 std::optional<std::int32_t> Machine::frontmostProcess() const {
@@ -327,18 +356,23 @@ std::optional<std::int32_t> Machine::frontmostProcess() const {
 
 void Machine::setFrontmostProcess(std::optional<std::int32_t> pid) {
     std::optional<Process> activated;
+    bool shown = false;
     {
         std::lock_guard lock(mutex_);
         if (frontmost_ == pid) return;
+        Process* found = pid ? processLocked(*pid) : nullptr;
+        if (found && !found->isApplication) return;
         frontmost_ = pid;
-        for (auto& p : processes_) {
-            if (pid && p.pid == *pid) {
-                p.hidden = false;
-                activated = p;
-            }
+        if (found) {
+            shown = std::exchange(found->hidden, false);
+            activated = *found;
         }
     }
-    if (activated) notifyProcess("activated", *activated);
+    if (!activated) return;
+    windowServer_.orderFrontOwner(activated->pid);
+    // An activation unhides the application first, as macOS does.
+    if (shown) notifyProcess("unhidden", *activated);
+    notifyProcess("activated", *activated);
 }
 
 std::optional<std::int32_t> Machine::currentProcess() const {
@@ -415,9 +449,10 @@ void Machine::inject(const InputEvent& input) {
         if (!event.targetPid && under) event.targetPid = under->ownerPid;
         bool down = event.type == InputEvent::Type::leftMouseDown || event.type == InputEvent::Type::rightMouseDown;
         if (down && under) {
-            windowServer_.orderFront(under->number);
+            // The application comes forward first, then the window inside it, as Accessibility reports.
             event.activatedOwner = frontmostProcess() != under->ownerPid;
             if (event.activatedOwner) setFrontmostProcess(under->ownerPid);
+            windowServer_.orderFront(under->number);
         }
     }
     {

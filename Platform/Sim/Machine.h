@@ -67,6 +67,8 @@ public:
     std::string macPath(const std::string& hostPath) const;
     // Lexically normal, without a trailing slash: the form paths are compared in.
     static std::string normalPath(const std::string& path);
+    // Whether a normal path is the folder or lies inside it.
+    static bool isPathUnder(const std::string& path, const std::string& folder);
     // Whether a Mac path lies in one of the Mac's own areas ("/Applications", "/Library", "/System",
     // "/Users", "/Volumes", "/private"), which always map into the root.
     static bool isInMacArea(const std::string& macPath);
@@ -117,9 +119,20 @@ public:
     std::vector<Process> processes() const;  // launch order; terminated ones are gone
     std::optional<Process> process(std::int32_t pid) const;
     std::int32_t addProcess(Process process);  // assigns a pid when the given one is 0
-    bool terminateProcess(std::int32_t pid);  // false when the application refuses to quit
+    // A quit request, answered as the process's terminate outcome says: true when the request was
+    // taken (it quits, or asks the user and stays running), false when it refuses or is gone.
+    bool terminateProcess(std::int32_t pid);
+    // The process ends whatever it would answer (a forced quit, or the application quitting by
+    // itself); false when there is no such process.
+    bool endProcess(std::int32_t pid);
+    // Each change is announced to the process observers ("finishedLaunching", "hidden", "unhidden").
+    void setProcessFinishedLaunching(std::int32_t pid);
     void setProcessHidden(std::int32_t pid, bool hidden);
+    void setTerminateOutcome(std::int32_t pid, Process::TerminateOutcome outcome);
     std::optional<std::int32_t> frontmostProcess() const;
+    // Activating an application shows it and brings its windows in front of the others' (each in
+    // its level, keeping their order). Only an application can come to the front: a process that is
+    // none leaves it as it is.
     void setFrontmostProcess(std::optional<std::int32_t> pid);
     std::optional<std::int32_t> currentProcess() const;
 
@@ -135,14 +148,17 @@ public:
     std::optional<Window> window(std::uint32_t number) const;
     bool removeWindow(std::uint32_t number);
 
-    // Observers of process changes (launched, terminated, activated), called on the thread that made
+    // Observers of process changes (launched, terminated, activated, finishedLaunching, hidden,
+    // unhidden), called on the thread that made
     // the change; AppKit turns them into workspace notifications on the main queue. An observer that
     // is wiring rather than state (the workspace's own) survives a reset when `keepOnReset` is set.
     using ProcessObserver = std::function<void(const std::string& change, const Process& process)>;
     int addProcessObserver(ProcessObserver observer, bool keepOnReset = false);
     // Observers of system events, called on the thread that caused them. The machine only announces:
     // the frameworks that own the effects (the defaults file, the workspace notifications) listen.
-    enum class SystemEvent { darkModeChanged, didWake, activeSpaceDidChange, screensChanged };
+    // windowsChanged follows every change of the window server's windows, their order or the active
+    // Space, on the changing thread.
+    enum class SystemEvent { darkModeChanged, didWake, activeSpaceDidChange, screensChanged, windowsChanged };
     using SystemObserver = std::function<void(SystemEvent event)>;
     int addSystemObserver(SystemObserver observer, bool keepOnReset = false);
     // Either kind of observer.
@@ -179,6 +195,7 @@ private:
     void indexProcessesLocked();
     Machine();
     void notifyProcess(const std::string& change, const Process& process);
+    void changeProcess(std::int32_t pid, const std::function<bool(Process&)>& change, const char* announcement);
     void announce(SystemEvent event);
 
     mutable std::recursive_mutex mutex_;

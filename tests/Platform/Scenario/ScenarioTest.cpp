@@ -13,6 +13,7 @@
 #include "Sim/FilePanels.h"
 #include "Sim/HotKeyTable.h"
 #include "Sim/Permissions.h"
+#include "Sim/SystemProcesses.h"
 #include "Testing/MachineTest.h"
 
 namespace mac::sim {
@@ -102,6 +103,11 @@ TEST_F(ScenarioTest, BadInputGivesOneLineNamingTheField) {
         {R"({"timeline": [{"type": "quitApp"}]})", "timeline[0].bundleIdentifier is missing"},
         {R"({"timeline": [{"type": "postDistributedNotification", "name": 7}]})", "timeline[0].name must be text"},
         {R"({"timeline": [{"type": "darkMode", "dark": "on"}]})", "timeline[0].dark must be a truth value"},
+        {R"({"permissions": ["accessibility"]})", "permissions must be an object, not a list"},
+        {R"({"permissions": {"camera": true}})", "permissions has an unknown permission \"camera\" (known: accessibility, screenRecording, fullDiskAccess)"},
+        {R"({"permissions": {"screenRecording": 1}})", "permissions.screenRecording must be a truth value, not a number"},
+        {R"({"timeline": [{"type": "grantPermission"}]})", "timeline[0].permission is missing"},
+        {R"({"timeline": [{"type": "revokePermission", "permission": "Accessibility"}]})", "timeline[0].permission must name a permission"},
         {R"({"applications": [{"name": "A", "windows": [{"level": 1.5}]}]})", "applications[0].windows[0].level must be a whole number"},
         {R"({"applications": [{"name": "A", "windows": [{"picture": "photo"}]}]})", "applications[0].windows[0].picture must be \"title\""},
         {R"({"applications": [{"name": "A", "windows": [{"picture": {"color": "#12345"}}]}]})", "picture.color must be \"#RRGGBB\""},
@@ -122,6 +128,14 @@ TEST_F(ScenarioTest, BadInputGivesOneLineNamingTheField) {
         {R"({"panelAnswers": [{"cancel": false}]})", "panelAnswers[0].cancel must be true"},
         {R"({"panelAnswers": [{"pressAccessoryButton": -1}]})", "panelAnswers[0].pressAccessoryButton must be a whole number"},
         {R"({"panelAnswers": [{"press": 0}]})", "panelAnswers[0] must hold exactly one of"},
+        {R"({"applications": [{"name": "A", "onQuit": "sulks"}]})", "applications[0].onQuit must be \"quits\", \"refuses\" or \"asksAndStays\""},
+        {R"({"applications": [{"name": "A", "executable": "bin/a"}]})", "applications[0].executable must be an absolute path"},
+        {R"({"applications": [{"name": "A", "finishedLaunching": 1}]})", "applications[0].finishedLaunching must be a truth value"},
+        {R"({"applications": [{"name": "A", "icon": {"color": "red"}}]})", "applications[0].icon.color must be \"#RRGGBB\""},
+        {R"({"systemProcesses": "yes"})", "systemProcesses must be a truth value"},
+        {R"({"timeline": [{"type": "launchApp", "bundleIdentifier": "x.y"}]})", "timeline[0].bundleIdentifier names no application of the scenario"},
+        {R"({"timeline": [{"type": "hideApp"}]})", "timeline[0].bundleIdentifier is missing"},
+        {R"({"timeline": [{"type": "launchApp", "bundleIdentifier": "x.y", "finished": "no"}]})", "timeline[0].finished must be a truth value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -355,6 +369,138 @@ TEST_F(ScenarioTest, WindowsGetTheirLevelAndPictureAndPictureFilesLieBesideTheSc
     scenario->scheduleTimeline(nullptr, nullptr);
     runFor(1);
     EXPECT_TRUE(machine().darkMode());
+}
+
+TEST_F(ScenarioTest, PermissionsHoldFromTheStartAndTheUserGrantsAndRevokesThemOnTheTimeline) {
+    Scenario scenario = parsed(R"({
+      "permissions": {"accessibility": true, "fullDiskAccess": false},
+      "timeline": [
+        {"at": 1, "type": "grantPermission", "permission": "screenRecording"},
+        {"at": 2, "type": "revokePermission", "permission": "accessibility"},
+        {"at": 3, "type": "grantPermission", "permission": "fullDiskAccess"}
+      ]})");
+    auto& permissions = Permissions::shared();
+    permissions.setGranted(Permissions::Kind::fullDiskAccess, true);  // the scenario says otherwise
+    scenario.apply(machine());
+    std::vector<std::string> heard;
+    int token = permissions.addObserver([&](Permissions::Kind kind, bool granted) { heard.push_back(Permissions::name(kind) + (granted ? " on" : " off")); });
+    std::vector<std::string> described;
+    scenario.scheduleTimeline([&](const ScenarioEvent& e) { described.push_back(e.description()); });
+    using Kind = Permissions::Kind;
+    struct Moment {
+        double runFor;
+        bool accessibility, screenRecording, fullDiskAccess;
+    } moments[] = {{0.5, true, false, false}, {1, true, true, false}, {1, false, true, false}, {1, false, true, true}};
+    for (const auto& m : moments) {
+        runFor(m.runFor);
+        SCOPED_TRACE(described.size());
+        EXPECT_EQ(permissions.isGranted(Kind::accessibility), m.accessibility);
+        EXPECT_EQ(permissions.isGranted(Kind::screenRecording), m.screenRecording);
+        EXPECT_EQ(permissions.isGranted(Kind::fullDiskAccess), m.fullDiskAccess);
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"screenRecording on", "accessibility off", "fullDiskAccess on"}));
+    EXPECT_EQ(described, (std::vector<std::string>{"grant screenRecording", "revoke accessibility", "grant fullDiskAccess"}));
+    permissions.removeObserver(token);
+}
+
+}  // namespace
+}  // namespace mac::sim
+
+namespace mac::sim {
+namespace {
+
+// Applications launch (in front), finish launching with their windows opening then, hide and show,
+// and quit; each as the machine announces it, at its time.
+TEST_F(ScenarioTest, TimelineLaunchesFinishesHidesShowsAndQuitsApplications) {
+    Scenario scenario = parsed(R"({
+      "applications": [
+        {"bundleIdentifier": "com.example.mail", "name": "Mail"},
+        {"bundleIdentifier": "com.example.notes", "name": "Notes", "running": false, "onQuit": "asksAndStays",
+         "windows": [{"title": "Note", "frame": [0, 0, 300, 200]}]}
+      ],
+      "timeline": [
+        {"at": 1, "type": "launchApp", "bundleIdentifier": "com.example.notes", "finished": false},
+        {"at": 2, "type": "finishLaunch", "bundleIdentifier": "com.example.notes"},
+        {"at": 3, "type": "hideApp", "bundleIdentifier": "com.example.notes"},
+        {"at": 4, "type": "showApp", "bundleIdentifier": "com.example.notes"},
+        {"at": 5, "type": "quitApp", "bundleIdentifier": "com.example.notes"}
+      ]})");
+    scenario.apply(machine());
+    std::vector<std::string> changes;
+    int token = machine().addProcessObserver([&](const std::string& change, const Process& p) {
+        if (p.bundleIdentifier == "com.example.notes") changes.push_back(change);
+    });
+    EXPECT_FALSE(running("com.example.notes"));
+    scenario.scheduleTimeline({});
+
+    runFor(1);
+    auto notes = running("com.example.notes");
+    ASSERT_TRUE(notes);
+    EXPECT_FALSE(notes->finishedLaunching);
+    EXPECT_EQ(notes->terminateOutcome, Process::TerminateOutcome::asksAndStays);
+    EXPECT_EQ(machine().frontmostProcess(), notes->pid);
+    EXPECT_TRUE(machine().windows(notes->pid).empty());  // still launching
+    runFor(1);
+    EXPECT_TRUE(running("com.example.notes")->finishedLaunching);
+    ASSERT_EQ(machine().windows(notes->pid).size(), 1u);
+    EXPECT_EQ(machine().windows(notes->pid)[0].title, "Note");
+    runFor(1);
+    EXPECT_TRUE(running("com.example.notes")->hidden);
+    runFor(1);
+    EXPECT_FALSE(running("com.example.notes")->hidden);
+    runFor(1);
+    // The application quits by itself: its answer to a quit request does not matter.
+    EXPECT_FALSE(running("com.example.notes"));
+    EXPECT_EQ(changes, (std::vector<std::string>{"launched", "activated", "finishedLaunching", "hidden", "unhidden", "terminated"}));
+    machine().removeObserver(token);
+}
+
+// Applications without a bundle, with an icon of their own, and the system's processes.
+TEST_F(ScenarioTest, BareExecutablesIconsAndSystemProcesses) {
+    Scenario scenario = parsed(R"({
+      "systemProcesses": true,
+      "screens": [{"frame": [0, 0, 1000, 800], "visibleFrame": [0, 60, 1000, 715]}],
+      "applications": [
+        {"name": "daemon", "executable": "/usr/local/bin/daemon"},
+        {"bundleIdentifier": "com.example.red", "name": "Red", "icon": {"color": "#ff0000"}},
+        {"bundleIdentifier": "com.apple.WebKit.WebContent", "name": "Safari Web Content", "activationPolicy": "prohibited",
+         "path": "/System/Library/Frameworks/WebKit.framework/XPCServices/com.apple.WebKit.WebContent.xpc"}
+      ]})");
+    scenario.apply(machine());
+    auto processes = machine().processes();
+    ASSERT_EQ(processes.size(), 5u);
+    EXPECT_EQ(processes[0].localizedName, kWindowServerName);
+    EXPECT_FALSE(processes[0].isApplication);
+    EXPECT_EQ(processes[1].bundleIdentifier, kDockBundleIdentifier);
+    EXPECT_EQ(processes[1].activationPolicy, 1);
+    EXPECT_EQ(processes[2].bundlePath, "");
+    EXPECT_EQ(processes[2].executablePath, "/usr/local/bin/daemon");
+    EXPECT_FALSE(std::filesystem::exists(host("/Applications/daemon.app")));
+    EXPECT_EQ(processes[4].activationPolicy, 2);
+
+    // The menu bar covers the top of the screen down to its visible part; the Dock lies along the
+    // bottom; neither takes the pointer.
+    auto serverWindows = machine().windows(processes[0].pid);
+    ASSERT_EQ(serverWindows.size(), 1u);
+    EXPECT_EQ(serverWindows[0].level, kMainMenuWindowLevel);
+    EXPECT_EQ(serverWindows[0].frame, CGRect::make(0, 0, 1000, 25));
+    auto dockWindows = machine().windows(processes[1].pid);
+    ASSERT_EQ(dockWindows.size(), 1u);
+    EXPECT_EQ(dockWindows[0].level, kDockWindowLevel);
+    EXPECT_EQ(dockWindows[0].frame.maxY(), 800);
+    EXPECT_FALSE(machine().windowServer().windowAt(CGPoint{500, 10}));
+    EXPECT_FALSE(machine().windowServer().windowAt(CGPoint{500, 790}));
+    // The window server is no application: it never comes to the front.
+    machine().setFrontmostProcess(processes[3].pid);
+    machine().setFrontmostProcess(processes[0].pid);
+    EXPECT_EQ(machine().frontmostProcess(), processes[3].pid);
+
+    auto info = PropertyList::readFile(host("/Applications/Red.app/Contents/Info.plist"));
+    ASSERT_TRUE(info && info->isDictionary());
+    ASSERT_TRUE((*info->dictionary())["CFBundleIconFile"].string());
+    auto icon = Bitmap::fromPNGFile(host("/Applications/Red.app/Contents/Resources/" + *(*info->dictionary())["CFBundleIconFile"].string()));
+    ASSERT_TRUE(icon && !icon->isEmpty());
+    EXPECT_EQ(RGBA8Of(icon->pixel(5, 5)), (std::array<int, 4>{255, 0, 0, 255}));
 }
 
 }  // namespace
