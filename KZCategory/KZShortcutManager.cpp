@@ -18,6 +18,7 @@
 #include "KZKit/PrintLine.h"
 #include "KZKit/SystemAlertVolume.h"
 #include "KZKit/ModifierFlags.h"
+#include "KZKit/PointerRelease.h"
 #include "ObjC/SharedInstance.h"
 
 namespace kz {
@@ -177,9 +178,7 @@ void KZShortcutManager::askForAccessibility() {
 }
 
 void KZShortcutManager::openAccessibilityPrivacy() {
-    // A mouse-up where the pointer is ends any press the alert left behind.
-    CGPoint location = CGEventGetLocation(CGEventCreate(nullptr));
-    CGEventPost(kCGHIDEventTap, CGEventCreateMouseEvent(nullptr, kCGEventLeftMouseUp, location, kCGMouseButtonLeft));
+    PostMouseUpAtPointer();
     if (auto pane = URL::make(kAccessibilityPane)) NSWorkspace::shared()->openURL(*pane);
 }
 

@@ -13,6 +13,7 @@
 #include "KZKit/KZAppInfo.h"
 #include "KZKit/KZResources.h"
 #include "KZKit/OnceValue.h"
+#include "KZKit/PointerRelease.h"
 #include "KZPermission/KZPermissionViewController.h"
 #include "KZPermission/KZPermissionWindowController.h"
 #include "OSLog/LogFormat.h"
@@ -164,7 +165,10 @@ bool KZPermissionManager::getScreenCaptureIsEnabled() {
     return false;
 }
 
-void KZPermissionManager::openPrivacyAccessibilitySetting() { openLink(kAccessibilityPane); }
+void KZPermissionManager::openPrivacyAccessibilitySetting() {
+    openLink(kAccessibilityPane);
+    PostMouseUpAtPointer();
+}
 
 void KZPermissionManager::openScreenCaptureSetting() {
     // Asking for a picture is what puts the tool into the Screen Recording list.

@@ -6,6 +6,7 @@
 #include "Dispatch/Clock.h"
 #include "Dispatch/RunLoop.h"
 #include "Foundation/NSDistributedNotificationCenter.h"
+#include "KZFileAccess.h"
 #include "KZKit/Async.h"
 #include "KZKit/NSObject+KZNotification.h"
 #include "KZLog.h"
@@ -190,8 +191,10 @@ void ApplicationModel::openApp() {
     auto url = runningApp_->bundleURL();
     if (!url) return;
     if (url->path().rfind(kVolumesPrefix, 0) == 0) {
-        // Opened only once the user grants access to the volumes' folder; until the kit's folder
-        // access is part of the tool, that access is never granted.
+        // Opened only once the user grants lasting access to the volumes' folder.
+        kz::KZFileAccess::shared()->requestAccess(std::string(kVolumesPrefix) + "/", false, [url = *url](bool granted) {
+            if (granted) mac::NSWorkspace::shared()->openURL(url);
+        });
         return;
     }
     mac::NSWorkspace::shared()->openURL(*url);

@@ -8,6 +8,7 @@
 #include "Foundation/NSNotificationCenter.h"
 #include "Scenario/Scenario.h"
 #include "Sim/AccessibilityServer.h"
+#include "Sim/FilePanels.h"
 #include "Sim/Permissions.h"
 
 namespace zorvo {
@@ -255,9 +256,16 @@ TEST_F(ApplicationModelTest, OpeningStartsTheApplicationByItsBundle) {
     tool.bundleIdentifier = "com.example.tool";
     tool.bundlePath = "/Volumes/Stick/Tool.app";
     auto onVolume = track(machine().addProcess(tool));
+    mac::sim::FilePanels::shared().pushAnswer(mac::sim::PanelAnswer::cancel());
     onVolume->openApp();
     runFor(1);
     EXPECT_EQ(mac::NSWorkspace::shared()->openedURLs().size(), 1u);
+    // Granted: the application opens once the user has chosen the volumes' folder.
+    mac::sim::FilePanels::shared().pushAnswer(mac::sim::PanelAnswer::choose("/Volumes"));
+    onVolume->openApp();
+    runFor(1);
+    ASSERT_EQ(mac::NSWorkspace::shared()->openedURLs().size(), 2u);
+    EXPECT_EQ(mac::NSWorkspace::shared()->openedURLs()[1].path(), "/Volumes/Stick/Tool.app");
 }
 
 // An application that quits between two Accessibility calls, a window closed between them, a hung
