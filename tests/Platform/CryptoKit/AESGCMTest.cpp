@@ -9,7 +9,7 @@ using test::HexData;
 using test::HexString;
 
 TEST(AESGCM, SealsTheStandardVectors) {
-    // The first test cases of the GCM specification: all-zero key and nonce.
+    // The first test cases of the published GCM test vectors: all-zero key and nonce.
     struct Case {
         std::string key, plain, cipher, tag;
     };
