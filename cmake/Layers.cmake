@@ -24,18 +24,24 @@ function(zorvo_test_suite name dir layer)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "ZORVO_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
+# A static library over the sources given, or an interface library when there are none; the
+# variable named `scope_var` receives the scope of its usage requirements (PUBLIC or INTERFACE).
+function(zorvo_library name scope_var)
+  if(ARGN)
+    add_library(${name} STATIC ${ARGN})
+    zorvo_fast_build(${name})
+    set(${scope_var} PUBLIC PARENT_SCOPE)
+  else()
+    add_library(${name} INTERFACE)
+    set(${scope_var} INTERFACE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # A layer library over the sources below `dir`, seen from its dependants with include paths from
 # the layer root and the repository root.
 function(zorvo_layer name dir exclude dependency)
   zorvo_sources(sources ${dir} EXCLUDE "${exclude}")
-  if(sources)
-    add_library(${name} STATIC ${sources})
-    zorvo_fast_build(${name})
-    set(scope PUBLIC)
-  else()
-    add_library(${name} INTERFACE)
-    set(scope INTERFACE)
-  endif()
+  zorvo_library(${name} scope ${sources})
   target_include_directories(${name} ${scope} ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} ${scope} ${dependency})
 endfunction()

@@ -12,6 +12,7 @@
 #include "Sim/Permissions.h"
 #include "Sim/SoundSettings.h"
 #include "Testing/MachineTest.h"
+#include "Testing/MouseUpRecorder.h"
 
 using kz::KZHotKey;
 using kz::KZShortcut;
@@ -190,13 +191,7 @@ TEST_F(KZShortcutManagerTest, InTheFallbackWindowTheTapServesOptionShortcutsWith
 TEST_F(KZShortcutManagerTest, InTheFallbackWindowWithoutTrustTheUserIsAskedAndTheRegistrationFails) {
     onOS(15, 2);
     // Wherever the pointer is, over this application or another: a mouse-up there.
-    std::vector<CGPoint> mouseUps;
-    auto heard = [&](const NSEventRef& e) { mouseUps.push_back(e->input().location); };
-    NSEvent::addGlobalMonitorForEvents(NSEventMaskFromType(NSEventTypeLeftMouseUp), heard);
-    NSEvent::addLocalMonitorForEvents(NSEventMaskFromType(NSEventTypeLeftMouseUp), [&](const NSEventRef& e) {
-        heard(e);
-        return e;
-    });
+    auto mouseUps = test::recordLeftMouseUps();
     machine().mouseMoved({300, 200});
     machine().pushModalAnswer(1);  // Cancel
     EXPECT_FALSE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), counting("option-tab")));
@@ -218,7 +213,7 @@ TEST_F(KZShortcutManagerTest, InTheFallbackWindowWithoutTrustTheUserIsAskedAndTh
     auto opened = NSWorkspace::shared()->openedURLs();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].absoluteString(), "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
-    EXPECT_EQ(mouseUps, (std::vector<CGPoint>{CGPoint{300, 200}}));
+    EXPECT_EQ(*mouseUps, (std::vector<CGPoint>{CGPoint{300, 200}}));
 
     // Outside the window Carbon serves Option shortcuts, and nobody is asked.
     onOS(15, 3);

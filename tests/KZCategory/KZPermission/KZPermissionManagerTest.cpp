@@ -4,11 +4,11 @@
 
 #include "AppKit/NSAlert.h"
 #include "AppKit/NSApplication.h"
-#include "AppKit/NSEvent.h"
 #include "AppKit/NSWorkspace.h"
 #include "KZCategory/KZPermission/KZPermissionFixture.h"
 #include "KZPermission/KZPermissionViewController.h"
 #include "KZPermission/KZPermissionWindowController.h"
+#include "Testing/MouseUpRecorder.h"
 
 using namespace mac;
 using kz::KZPermissionAuthType;
@@ -163,21 +163,13 @@ TEST_F(KZPermissionManagerTest, ThePanesOpenByTheirSelectors) {
         EXPECT_TRUE(manager()->respondsToSelector(selector)) << selector;
     // The Accessibility pane comes with a mouse-up where the pointer is, ending the press that
     // opened it.
-    std::vector<CGPoint> mouseUps;
-    auto heard = [&](const NSEventRef& e) { mouseUps.push_back(e->input().location); };
-    NSEvent::addGlobalMonitorForEvents(NSEventMaskFromType(NSEventTypeLeftMouseUp), heard);
-    NSEvent::addLocalMonitorForEvents(NSEventMaskFromType(NSEventTypeLeftMouseUp), [&](const NSEventRef& e) {
-        heard(e);
-        return e;
-    });
+    auto mouseUps = test::recordLeftMouseUps();
     machine().mouseMoved({300, 200});
     manager()->performSelector("openPrivacyAccessibilitySetting");
     manager()->performSelector("openFullDiskAccessSetting");
     runFor(0);
     EXPECT_EQ(opened(), (std::vector<std::string>{kAccessibilityPane, kFullDiskAccessPane}));
-    ASSERT_EQ(mouseUps.size(), 1u);
-    EXPECT_EQ(mouseUps[0].x, 300);
-    EXPECT_EQ(mouseUps[0].y, 200);
+    EXPECT_EQ(*mouseUps, (std::vector<CGPoint>{CGPoint{300, 200}}));
 }
 
 TEST_F(KZPermissionManagerTest, TheWindowShowsAtTheFirstTickAndFinishesWhenEverythingIsGranted) {
