@@ -9,7 +9,9 @@
 
 #include "ObjC/Result.h"
 #include "ObjC/Value.h"
+#include "Sim/HotKeyTable.h"
 #include "Sim/Machine.h"
+#include "Sim/PanelAnswer.h"
 
 namespace mac::sim {
 
@@ -31,7 +33,7 @@ struct ScenarioApplication {
 
 // One step of a scenario's timeline, `at` seconds after the timeline is scheduled.
 struct ScenarioEvent {
-    enum class Type { keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode, launchApp, finishLaunch, hideApp, showApp };
+    enum class Type { keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode, launchApp, finishLaunch, hideApp, showApp, storeDefaults };
     double at = 0;
     Type type = Type::keyDown;
     std::uint16_t keyCode = 0;
@@ -40,8 +42,9 @@ struct ScenarioEvent {
     bool dark = false;  // darkMode: the system's dark setting from now on
     bool finished = true;  // launchApp: false starts it still launching, until finishLaunch
     // The bundle identifier of the application (quitApp, launchApp, finishLaunch, hideApp, showApp),
-    // or the name of the notification to post.
+    // the name of the notification to post, or the defaults domain (or app group) to store into.
     std::string target;
+    Dictionary values;  // storeDefaults: what is stored
 
     // A short readable line: "key down 48 flags 0x80000", "quit app cn.mirelon.Zorvo".
     std::string description() const;
@@ -92,6 +95,9 @@ private:
     bool systemProcesses_ = false;
     Dictionary preferences_;  // domain -> contents of its user-defaults file
     Dictionary appGroups_;    // group -> contents of the group's suite
+    std::optional<bool> accessibility_;
+    std::vector<TakenHotKey> takenHotKeys_;
+    std::vector<PanelAnswer> panelAnswers_;
     std::vector<ScenarioEvent> timeline_;
 };
 

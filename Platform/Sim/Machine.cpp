@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "Sim/KeyboardFlags.h"
 
 namespace fs = std::filesystem;
 
@@ -417,6 +418,7 @@ void Machine::setInputRouter(InputRouter router) {
 
 void Machine::inject(const InputEvent& input) {
     InputEvent event = input;
+    event.modifierFlags = EventFlags(event.modifierFlags);
     if (event.isMouse()) {
         // The window server routes pointer input by what lies under the pointer.
         windowServer_.setPointerLocation(event.location);
@@ -433,7 +435,7 @@ void Machine::inject(const InputEvent& input) {
     {
         std::lock_guard lock(mutex_);
         if (!event.targetPid && !event.isMouse()) event.targetPid = frontmost_;
-        if (event.type == InputEvent::Type::flagsChanged || event.type == InputEvent::Type::keyDown) modifierFlags_ = event.modifierFlags;
+        if (event.type == InputEvent::Type::flagsChanged || event.type == InputEvent::Type::keyDown) modifierFlags_ = WithDeviceFlags(input.modifierFlags);
     }
     InputRouter router;
     {

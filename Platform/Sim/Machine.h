@@ -161,6 +161,7 @@ public:
     // loop. The router is wiring, not state: a reset keeps it.
     using InputRouter = std::function<void(const InputEvent&)>;
     void setInputRouter(InputRouter router);
+    // Flags as given in AppKit's bits; the keyboard adds its device bits (Sim/KeyboardFlags.h).
     void inject(const InputEvent& event);
     void keyDown(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isARepeat = false);
     void keyUp(std::uint16_t keyCode, std::uint64_t modifierFlags);
@@ -173,6 +174,7 @@ public:
     void mouseUp(CGPoint location, int clickCount = 1);
     void click(CGPoint location);
     void scrollWheel(CGPoint location, double deltaX, double deltaY, bool preciseDeltas);
+    // The modifier keys held, with the keyboard's device bits.
     std::uint64_t currentModifierFlags() const;
 
     // Routes, trusted certificates and the request log (locked on its own).
