@@ -15,7 +15,8 @@
 #                        low-level events and event taps                       -> Dispatch Sim
 #   Foundation                                                                 -> ObjC Dispatch Sim
 #   OSLog                                                                      -> ObjC Sim
-#   Carbon, SystemConfiguration, ApplicationServices                           -> Sim
+#   Carbon, SystemConfiguration                                                -> Sim
+#   ApplicationServices  Accessibility over the window server and menus  -> ObjC Dispatch CoreGraphics Sim
 #   CoreFoundation                                                             -> Foundation
 #   QuartzCore           layers, composited from their properties             -> ObjC CoreGraphics
 #   AppKit               views, windows, text through pango, the input router

@@ -34,7 +34,10 @@ Machine& Machine::shared() {
     return *machine;
 }
 
-Machine::Machine() { reset(); }
+Machine::Machine() {
+    reset();
+    windowServer_.setChangeHandler([this] { announce(SystemEvent::windowsChanged); });
+}
 
 void Machine::addResetHandler(std::function<void()> handler) {
     std::lock_guard lock(mutex_);
@@ -322,7 +325,7 @@ void Machine::setProcessFinishedLaunching(std::int32_t pid) {
 }
 
 void Machine::setProcessHidden(std::int32_t pid, bool hidden) {
-    changeProcess(pid, [hidden](Process& p) { return std::exchange(p.hidden, hidden) != hidden; }, hidden ? "hidden" : "shown");
+    changeProcess(pid, [hidden](Process& p) { return std::exchange(p.hidden, hidden) != hidden; }, hidden ? "hidden" : "unhidden");
 }
 
 void Machine::setTerminateOutcome(std::int32_t pid, Process::TerminateOutcome outcome) {
@@ -348,9 +351,11 @@ void Machine::setFrontmostProcess(std::optional<std::int32_t> pid) {
             activated = *it;
         }
     }
+    if (!activated) return;
+    windowServer_.orderFrontOwner(activated->pid);
     // An activation unhides the application first, as macOS does.
-    if (shown) notifyProcess("shown", *activated);
-    if (activated) notifyProcess("activated", *activated);
+    if (shown) notifyProcess("unhidden", *activated);
+    notifyProcess("activated", *activated);
 }
 
 std::optional<std::int32_t> Machine::currentProcess() const {
@@ -427,9 +432,10 @@ void Machine::inject(const InputEvent& input) {
         if (!event.targetPid && under) event.targetPid = under->ownerPid;
         bool down = event.type == InputEvent::Type::leftMouseDown || event.type == InputEvent::Type::rightMouseDown;
         if (down && under) {
-            windowServer_.orderFront(under->number);
+            // The application comes forward first, then the window inside it, as Accessibility reports.
             event.activatedOwner = frontmostProcess() != under->ownerPid;
             if (event.activatedOwner) setFrontmostProcess(under->ownerPid);
+            windowServer_.orderFront(under->number);
         }
     }
     {

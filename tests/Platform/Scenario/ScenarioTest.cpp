@@ -373,7 +373,7 @@ TEST_F(ScenarioTest, TimelineLaunchesFinishesHidesShowsAndQuitsApplications) {
     runFor(1);
     // The application quits by itself: its answer to a quit request does not matter.
     EXPECT_FALSE(running("com.example.notes"));
-    EXPECT_EQ(changes, (std::vector<std::string>{"launched", "activated", "finishedLaunching", "hidden", "shown", "terminated"}));
+    EXPECT_EQ(changes, (std::vector<std::string>{"launched", "activated", "finishedLaunching", "hidden", "unhidden", "terminated"}));
     machine().removeObserver(token);
 }
 
