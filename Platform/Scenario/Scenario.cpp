@@ -685,7 +685,7 @@ private:
                 return unsignedInteger(*w, "number", where, window.number) && text(*w, "title", where, window.title) &&
                        rect(*w, "frame", where, window.frame) && boolean(*w, "minimized", where, window.minimized) &&
                        boolean(*w, "fullScreen", where, window.fullScreen) && integer(*w, "level", where, window.level) &&
-                       picture(*w, where, window.source) && windowExtras(*w, where, window);
+                       picture(*w, "picture", where, window.source) && windowExtras(*w, where, window);
             }
             case T::failAccessibility: return fault(item, at, event.fault);
             case T::hangApp: return boolean(item, "hung", at, event.hung);
