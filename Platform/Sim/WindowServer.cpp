@@ -205,23 +205,32 @@ bool WindowServer::orderRelative(std::uint32_t number, bool above, std::uint32_t
     return true;
 }
 
-BitmapRef WindowServer::picture(std::uint32_t number) const {
+BitmapRef WindowServer::picture(std::uint32_t number) const { return picture(number, std::optional<double>()); }
+
+BitmapRef WindowServer::picture(std::uint32_t number, double scale) const {
+    return picture(number, std::isfinite(scale) && scale > 0 ? std::optional(scale) : std::optional(1.0));
+}
+
+BitmapRef WindowServer::picture(std::uint32_t number, std::optional<double> scale) const {
     Window w;
     {
         std::lock_guard lock(mutex_);
         auto it = find(number);
         if (it == entries_.end()) return nullptr;
-        if (it->rendered) return it->rendered;
+        if (it->rendered && (!it->fromSource || !scale || it->scale == *scale)) return it->rendered;
         w = it->window;
     }
     // Made outside the lock: a large page takes a moment.
-    BitmapRef made = MakePicture(w.source, w.title, PixelsFor(w.frame.size.width), PixelsFor(w.frame.size.height));
+    double s = scale.value_or(1);
+    BitmapRef made = MakePicture(w.source, w.title, PixelsFor(w.frame.size.width * s), PixelsFor(w.frame.size.height * s));
     std::lock_guard lock(mutex_);
     auto it = find(number);
     if (it == entries_.end()) return made;
-    if (!it->rendered && made) {
+    // Another thread may have made one at this scale or handed one in meanwhile: that one wins.
+    if (made && (!it->rendered || (it->fromSource && it->scale != s))) {
         it->rendered = made;
         it->fromSource = true;
+        it->scale = s;
     }
     return it->rendered ? it->rendered : made;
 }

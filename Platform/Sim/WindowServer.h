@@ -65,8 +65,12 @@ public:
     bool orderRelative(std::uint32_t number, bool above, std::uint32_t relativeTo);
 
     // The picture: the rendered one when a process gave one, else made from the source at the
-    // frame's size in points; empty when there is no such window or nothing can be shown.
+    // frame's size in points; empty when there is no such window or nothing can be shown. A picture
+    // made from the source at another scale is what shows until a scale is asked for.
     BitmapRef picture(std::uint32_t number) const;
+    // The same at the frame's size times the scale (a screen's backing scale) when the picture is
+    // made from the source; a picture a process handed in stays as it was drawn.
+    BitmapRef picture(std::uint32_t number, double scale) const;
     // The process that draws the window hands in what it drew (an empty ref returns to the source).
     bool setPicture(std::uint32_t number, BitmapRef picture);
 
@@ -84,7 +88,9 @@ private:
         Window window;
         mutable BitmapRef rendered;  // handed in by the owner, or made from the source on demand
         mutable bool fromSource = false;
+        mutable double scale = 1;  // of a picture made from the source
     };
+    BitmapRef picture(std::uint32_t number, std::optional<double> scale) const;
     void sortByLevel();
     std::vector<Entry>::iterator find(std::uint32_t number);
     std::vector<Entry>::const_iterator find(std::uint32_t number) const;
