@@ -69,6 +69,10 @@ std::shared_ptr<NSImageRep> NSImage::bestRepresentation(CGSize pixels) const {
     return best;
 }
 
+std::shared_ptr<NSImageRep> NSImage::bestRepresentationForRect(const CGRect& rect) const {
+    return bestRepresentation(CGRectStandardize(rect).size);
+}
+
 CGImageRef NSImage::CGImageForProposedRect(const CGRect* proposed) const {
     CGSize want = proposed && CGRectIsFinite(*proposed) ? CGRectStandardize(*proposed).size : size_;
     auto rep = bestRepresentation(want);

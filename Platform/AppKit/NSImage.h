@@ -40,6 +40,9 @@ public:
     void removeRepresentation(const std::shared_ptr<NSImageRep>& rep);
     // True when the image has something to draw.
     bool isValid() const;
+    // The representation that draws best into the rectangle (in points, one pixel per point as
+    // without a context): the smallest that covers it, else the largest; empty without any.
+    std::shared_ptr<NSImageRep> bestRepresentationForRect(const CGRect& rect) const;
     // The pixels that would draw into the rectangle (the image's own size when absent).
     CGImageRef CGImageForProposedRect(const CGRect* proposed) const;
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "AppKit/ApplicationIcon.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/ProcessInfo.h"
 #include "ObjC/SharedInstance.h"
@@ -9,7 +10,25 @@
 
 namespace mac {
 
-MAC_OBJECT_IMPL(NSRunningApplication, NSObject)
+namespace {
+// The observable keys and the process flags they show.
+struct ObservedKey {
+    const char* key;
+    bool sim::Process::*flag;
+};
+constexpr ObservedKey kObservedKeys[] = {
+    {"finishedLaunching", &sim::Process::finishedLaunching},
+    {"hidden", &sim::Process::hidden},
+    {"terminated", &sim::Process::terminated},
+};
+}  // namespace
+
+MAC_OBJECT_IMPL(NSRunningApplication, NSObject, [](ObjCClass& c) {
+    for (const auto& observed : kObservedKeys)
+        c.addIvar({observed.key,
+                   [flag = observed.flag](const NSObject& o) { return Value(static_cast<const NSRunningApplication&>(o).observedFlag(flag)); },
+                   nullptr});
+})
 
 namespace {
 struct Registry {
@@ -63,7 +82,7 @@ std::shared_ptr<NSRunningApplication> NSRunningApplication::currentApplication()
 
 std::shared_ptr<NSRunningApplication> NSRunningApplication::runningApplicationWithProcessIdentifier(std::int32_t pid) {
     auto process = sim::Machine::shared().process(pid);
-    if (!process) return nullptr;
+    if (!process || !process->isApplication) return nullptr;
     return forProcess(*process);
 }
 
@@ -104,6 +123,24 @@ std::optional<URL> NSRunningApplication::bundleURL() const {
     return URL::fileURL(p.bundlePath, true);
 }
 
+std::optional<URL> NSRunningApplication::executableURL() const {
+    auto p = state();
+    if (!p.bundlePath.empty()) {
+        auto bundle = NSBundle::make(p.bundlePath);
+        return bundle ? std::optional(URL::fileURL(bundle->executablePath())) : std::nullopt;
+    }
+    if (p.executablePath.empty()) return std::nullopt;
+    return URL::fileURL(p.executablePath);
+}
+
+NSImageRef NSRunningApplication::icon() const {
+    std::string bundlePath = state().bundlePath;
+    std::lock_guard lock(mutex_);
+    // Looked up once, as Launch Services caches it for the process.
+    if (!icon_) icon_ = ApplicationIcon(bundlePath);
+    return icon_;
+}
+
 std::optional<std::string> NSRunningApplication::localizedName() const {
     auto p = state();
     if (p.localizedName.empty()) return std::nullopt;
@@ -131,6 +168,8 @@ bool NSRunningApplication::activate(std::uint64_t) {
 
 bool NSRunningApplication::terminate() { return !isTerminated() && sim::Machine::shared().terminateProcess(pid_); }
 
+bool NSRunningApplication::forceTerminate() { return !isTerminated() && sim::Machine::shared().endProcess(pid_); }
+
 bool NSRunningApplication::hide() {
     if (isTerminated()) return false;
     sim::Machine::shared().setProcessHidden(pid_, true);
@@ -141,6 +180,21 @@ bool NSRunningApplication::unhide() {
     if (isTerminated()) return false;
     sim::Machine::shared().setProcessHidden(pid_, false);
     return true;
+}
+
+bool NSRunningApplication::observedFlag(bool sim::Process::*flag) const {
+    std::lock_guard lock(mutex_);
+    return observed_.*flag;
+}
+
+void NSRunningApplication::processChanged(const sim::Process& now) {
+    for (const auto& observed : kObservedKeys) {
+        if (observedFlag(observed.flag) == now.*observed.flag) continue;
+        changeValueForKey(observed.key, [&] {
+            std::lock_guard lock(mutex_);
+            observed_.*observed.flag = now.*observed.flag;
+        });
+    }
 }
 
 std::string NSRunningApplication::description() const {

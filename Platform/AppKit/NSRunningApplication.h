@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "AppKit/NSImage.h"
 #include "ObjC/NSObject.h"
 #include "ObjC/URL.h"
 #include "Sim/Process.h"
@@ -25,7 +26,11 @@ enum NSApplicationActivationOptions : std::uint64_t {
 
 // One running application, answered from the simulated machine by its process identifier. There is
 // one object per process, so applications compare by identity. Once the process has gone the object
-// keeps what it last knew and reports itself terminated.
+// keeps what it last knew and reports itself terminated. A process that is no application (the
+// window server) has no object.
+//
+// Key-value observable, with the changes on the main queue: "finishedLaunching", "hidden" and
+// "terminated". Their observed values follow the machine as the main queue learns of its changes.
 class NSRunningApplication : public NSObject {
     MAC_OBJECT(NSRunningApplication)
 public:
@@ -39,6 +44,10 @@ public:
     std::int32_t processIdentifier() const { return pid_; }
     std::optional<std::string> bundleIdentifier() const;
     std::optional<URL> bundleURL() const;
+    // The bundle's executable (Contents/MacOS/<CFBundleExecutable>), or a bare process's own file.
+    std::optional<URL> executableURL() const;
+    // The bundle's icon, else the generic application icon; never absent.
+    NSImageRef icon() const;
     std::optional<std::string> localizedName() const;
     NSApplicationActivationPolicy activationPolicy() const;
     bool isFinishedLaunching() const;
@@ -46,22 +55,32 @@ public:
     bool isHidden() const;
     bool isActive() const;
 
-    // Each is false once the process has gone; terminate is also false when the application refuses.
+    // Each is false once the process has gone. terminate asks the application to quit: false when it
+    // refuses; true when it takes the request, also when it then asks the user and stays running.
+    // forceTerminate ends it whatever it would answer.
     bool activate(std::uint64_t options);
     bool terminate();
+    bool forceTerminate();
     bool hide();
     bool unhide();
 
     std::string description() const override;
 
 private:
-    explicit NSRunningApplication(const sim::Process& process) : pid_(process.pid), last_(process) {}
+    friend class NSWorkspace;
+    explicit NSRunningApplication(const sim::Process& process) : pid_(process.pid), last_(process), observed_(process) {}
     // The machine's current record, or the last one known with the terminated flag set.
     sim::Process state() const;
+    // On the main queue, when the workspace learns of a change of the process: the observable keys
+    // that changed are announced.
+    void processChanged(const sim::Process& now);
+    bool observedFlag(bool sim::Process::*flag) const;
 
     std::int32_t pid_;
     mutable std::mutex mutex_;
     mutable sim::Process last_;
+    sim::Process observed_;  // what key-value observers last saw
+    mutable NSImageRef icon_;
 };
 
 }  // namespace mac

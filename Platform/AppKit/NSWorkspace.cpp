@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 
 #include "Dispatch/DispatchQueue.h"
 #include "Foundation/MachineBundles.h"
@@ -63,9 +64,10 @@ std::shared_ptr<NSWorkspace> NSWorkspace::shared() {
     // Wiring, not state: made once, it follows the processes of every machine, after a reset too.
     [[maybe_unused]] static const int processObserver = sim::Machine::shared().addProcessObserver(
         [](const std::string& change, const sim::Process& process) {
+            if (!process.isApplication) return;
             // Taken now, so a quit application still reports what it was.
             auto app = NSRunningApplication::forProcess(process);
-            DispatchQueue::main().async([change, app] { NSWorkspace::shared()->processChanged(change, app); });
+            DispatchQueue::main().async([change, app, process] { NSWorkspace::shared()->processChanged(change, app, process); });
         },
         true);
     static const SharedInstance<NSWorkspace> instance([] {
@@ -76,23 +78,37 @@ std::shared_ptr<NSWorkspace> NSWorkspace::shared() {
     return instance.get();
 }
 
-void NSWorkspace::processChanged(const std::string& change, const std::shared_ptr<NSRunningApplication>& app) {
-    const char* name = nullptr;
-    if (change == "launched")
-        name = NSWorkspaceDidLaunchApplicationNotification;
-    else if (change == "terminated")
-        name = NSWorkspaceDidTerminateApplicationNotification;
-    else if (change == "activated")
-        name = NSWorkspaceDidActivateApplicationNotification;
-    if (!name) return;
-    if (name != NSWorkspaceDidActivateApplicationNotification) {
-        changeValueForKey(kRunningApplicationsKey, [&] {
-            auto now = runningApplications();
-            std::lock_guard lock(mutex_);
-            observed_ = std::move(now);
-        });
+void NSWorkspace::processChanged(const std::string& change, const std::shared_ptr<NSRunningApplication>& app, const sim::Process& process) {
+    static const std::map<std::string, const char*> kNames = {
+        {"launched", NSWorkspaceDidLaunchApplicationNotification},   {"terminated", NSWorkspaceDidTerminateApplicationNotification},
+        {"activated", NSWorkspaceDidActivateApplicationNotification}, {"hidden", NSWorkspaceDidHideApplicationNotification},
+        {"shown", NSWorkspaceDidUnhideApplicationNotification},       {"finishedLaunching", nullptr},
+    };
+    auto name = kNames.find(change);
+    if (name == kNames.end()) return;
+    if (change == "launched" || change == "terminated") updateObserved(app, change == "launched");
+    app->processChanged(process);
+    if (name->second)
+        notificationCenter()->post(name->second, self<NSObject>(),
+                                   Dictionary{{NSWorkspaceApplicationKey, Value(std::static_pointer_cast<NSObject>(app))}});
+}
+
+void NSWorkspace::updateObserved(const std::shared_ptr<NSRunningApplication>& app, bool launched) {
+    std::size_t index;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find(observed_.begin(), observed_.end(), app);
+        // A workspace made after the start already lists it; one made after the quit never did.
+        if ((it != observed_.end()) == launched) return;
+        index = launched ? observed_.size() : static_cast<std::size_t>(it - observed_.begin());
     }
-    notificationCenter()->post(name, self<NSObject>(), Dictionary{{NSWorkspaceApplicationKey, Value(std::static_pointer_cast<NSObject>(app))}});
+    changeValuesAtIndexes(launched ? NSKeyValueChangeInsertion : NSKeyValueChangeRemoval, {index}, kRunningApplicationsKey, [&] {
+        std::lock_guard lock(mutex_);
+        if (launched)
+            observed_.push_back(app);
+        else
+            observed_.erase(observed_.begin() + static_cast<std::ptrdiff_t>(index));
+    });
 }
 
 Array NSWorkspace::runningApplicationsValue() const {
@@ -104,7 +120,8 @@ Array NSWorkspace::runningApplicationsValue() const {
 
 std::vector<std::shared_ptr<NSRunningApplication>> NSWorkspace::runningApplications() const {
     std::vector<std::shared_ptr<NSRunningApplication>> apps;
-    for (const auto& p : sim::Machine::shared().processes()) apps.push_back(NSRunningApplication::forProcess(p));
+    for (const auto& p : sim::Machine::shared().processes())
+        if (p.isApplication) apps.push_back(NSRunningApplication::forProcess(p));
     return apps;
 }
 

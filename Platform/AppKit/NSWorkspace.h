@@ -23,6 +23,8 @@ namespace mac {
 inline constexpr const char* NSWorkspaceDidLaunchApplicationNotification = "NSWorkspaceDidLaunchApplicationNotification";
 inline constexpr const char* NSWorkspaceDidTerminateApplicationNotification = "NSWorkspaceDidTerminateApplicationNotification";
 inline constexpr const char* NSWorkspaceDidActivateApplicationNotification = "NSWorkspaceDidActivateApplicationNotification";
+inline constexpr const char* NSWorkspaceDidHideApplicationNotification = "NSWorkspaceDidHideApplicationNotification";
+inline constexpr const char* NSWorkspaceDidUnhideApplicationNotification = "NSWorkspaceDidUnhideApplicationNotification";
 inline constexpr const char* NSWorkspaceApplicationKey = "NSWorkspaceApplicationKey";
 
 enum NSWorkspaceLaunchOptions : std::uint64_t {
@@ -34,7 +36,9 @@ enum NSWorkspaceLaunchOptions : std::uint64_t {
 
 // The machine's applications as Launch Services and the window server know them. Running
 // applications can be observed by key-value observing of "runningApplications": the changes come
-// on the main thread whenever an application starts or quits.
+// on the main thread whenever an application starts or quits, as macOS sends them: an insertion
+// carrying only the started application, a removal carrying only the quit one, each with its index.
+// Processes that are no applications (the window server) are not listed.
 class NSWorkspace : public NSObject {
     MAC_OBJECT(NSWorkspace)
 public:
@@ -70,7 +74,9 @@ public:
 
 private:
     NSWorkspace() = default;
-    void processChanged(const std::string& change, const std::shared_ptr<NSRunningApplication>& app);
+    void processChanged(const std::string& change, const std::shared_ptr<NSRunningApplication>& app, const sim::Process& process);
+    // Keeps the observed list in step with a start or a quit, announcing the change when there is one.
+    void updateObserved(const std::shared_ptr<NSRunningApplication>& app, bool launched);
     // Brings a running copy of the bundle forward or starts a new one; the process identifier.
     std::optional<std::int32_t> startBundle(const std::string& bundlePath, const std::vector<std::string>& arguments, bool activate,
                                             bool newInstance);

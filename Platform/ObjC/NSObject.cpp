@@ -76,26 +76,52 @@ bool NSObject::removeObserver(const NSObject* observer, const std::string& keyPa
 void NSObject::observeValueForKeyPath(const std::optional<std::string>&, const std::shared_ptr<NSObject>&, const Dictionary&,
                                       void*) {}
 
+namespace {
+// The elements of a list value at the indexes (those past its end are left out).
+Value elementsAt(const Value& list, const std::vector<std::size_t>& indexes) {
+    Array picked;
+    if (const Array* elements = list.array())
+        for (auto i : indexes)
+            if (i < elements->size()) picked.push_back((*elements)[i]);
+    return picked;
+}
+}  // namespace
+
 void NSObject::willChangeValueForKey(const std::string& key) {
     std::lock_guard lock(kvoMutex_);
     bool observed = std::any_of(observations_.begin(), observations_.end(), [&](const Observation& o) { return o.keyPath == key; });
-    if (observed) pendingOldValues_[key].push_back(valueForKey(key));
+    if (observed) pending_[key].push_back({NSKeyValueChangeSetting, {}, valueForKey(key)});
 }
 
-void NSObject::didChangeValueForKey(const std::string& key) {
+void NSObject::willChangeValuesAtIndexes(std::int64_t kind, const std::vector<std::size_t>& indexes, const std::string& key) {
+    std::lock_guard lock(kvoMutex_);
+    bool observed = std::any_of(observations_.begin(), observations_.end(), [&](const Observation& o) { return o.keyPath == key; });
+    if (!observed) return;
+    Value old = kind == NSKeyValueChangeInsertion ? Value() : elementsAt(valueForKey(key), indexes);
+    pending_[key].push_back({kind, indexes, std::move(old)});
+}
+
+void NSObject::didChangeValueForKey(const std::string& key) { didChange(key, NSKeyValueChangeSetting); }
+
+void NSObject::didChangeValuesAtIndexes(std::int64_t kind, const std::vector<std::size_t>&, const std::string& key) { didChange(key, kind); }
+
+void NSObject::didChange(const std::string& key, std::int64_t kind) {
     std::vector<Observation> targets;
-    Value oldValue;
+    PendingChange announced;
     {
         std::lock_guard lock(kvoMutex_);
-        auto pending = pendingOldValues_.find(key);
-        if (pending == pendingOldValues_.end()) return;
-        oldValue = pending->second.back();
+        auto pending = pending_.find(key);
+        if (pending == pending_.end() || pending->second.back().kind != kind) return;
+        announced = std::move(pending->second.back());
         pending->second.pop_back();
-        if (pending->second.empty()) pendingOldValues_.erase(pending);
+        if (pending->second.empty()) pending_.erase(pending);
         for (const auto& o : observations_)
             if (o.keyPath == key) targets.push_back(o);
     }
     Value newValue = valueForKey(key);
+    if (kind != NSKeyValueChangeSetting) newValue = kind == NSKeyValueChangeRemoval ? Value() : elementsAt(newValue, announced.indexes);
+    Array indexes;
+    for (auto i : announced.indexes) indexes.push_back(static_cast<std::uint64_t>(i));
     std::shared_ptr<NSObject> me;
     try {
         me = shared_from_this();
@@ -106,9 +132,10 @@ void NSObject::didChangeValueForKey(const std::string& key) {
     for (const auto& o : targets) {
         auto observer = o.observer.lock();
         if (!observer) continue;
-        Dictionary change{{NSKeyValueChangeKindKey, NSKeyValueChangeSetting}};
-        if (o.options & NSKeyValueObservingOptionNew) change.set(NSKeyValueChangeNewKey, newValue);
-        if (o.options & NSKeyValueObservingOptionOld) change.set(NSKeyValueChangeOldKey, oldValue);
+        Dictionary change{{NSKeyValueChangeKindKey, kind}};
+        if (kind != NSKeyValueChangeSetting) change.set(NSKeyValueChangeIndexesKey, indexes);
+        if ((o.options & NSKeyValueObservingOptionNew) && kind != NSKeyValueChangeRemoval) change.set(NSKeyValueChangeNewKey, newValue);
+        if ((o.options & NSKeyValueObservingOptionOld) && kind != NSKeyValueChangeInsertion) change.set(NSKeyValueChangeOldKey, announced.old);
         observer->observeValueForKeyPath(key, me, change, o.context);
     }
 }

@@ -22,7 +22,12 @@ enum NSKeyValueObservingOptions : std::uint64_t {
 inline constexpr const char* NSKeyValueChangeKindKey = "kind";
 inline constexpr const char* NSKeyValueChangeNewKey = "new";
 inline constexpr const char* NSKeyValueChangeOldKey = "old";
+inline constexpr const char* NSKeyValueChangeIndexesKey = "indexes";  // a list of whole numbers, ascending
+// Kinds of change.
 inline constexpr std::int64_t NSKeyValueChangeSetting = 1;
+inline constexpr std::int64_t NSKeyValueChangeInsertion = 2;
+inline constexpr std::int64_t NSKeyValueChangeRemoval = 3;
+inline constexpr std::int64_t NSKeyValueChangeReplacement = 4;
 
 // The root of every object-runtime class. Objects live in shared_ptrs made by factories; the
 // runtime record (class name, ivars, methods) comes from objcClass().
@@ -79,6 +84,17 @@ public:
         mutate();
         didChangeValueForKey(key);
     }
+    // To-many changes of the list under `key`: the elements at `indexes` (ascending) are inserted,
+    // removed or replaced. The change carries only those elements: the old ones (removal,
+    // replacement) and the new ones (insertion, replacement), with the indexes.
+    void willChangeValuesAtIndexes(std::int64_t kind, const std::vector<std::size_t>& indexes, const std::string& key);
+    void didChangeValuesAtIndexes(std::int64_t kind, const std::vector<std::size_t>& indexes, const std::string& key);
+    template <class F>
+    void changeValuesAtIndexes(std::int64_t kind, const std::vector<std::size_t>& indexes, const std::string& key, F&& mutate) {
+        willChangeValuesAtIndexes(kind, indexes, key);
+        mutate();
+        didChangeValuesAtIndexes(kind, indexes, key);
+    }
 
 protected:
     NSObject() = default;
@@ -110,7 +126,14 @@ private:
     std::map<const void*, std::any> associated_;
     std::recursive_mutex kvoMutex_;
     std::vector<Observation> observations_;
-    std::map<std::string, std::vector<Value>> pendingOldValues_;
+    // A change announced and not yet done: what the key held before it.
+    struct PendingChange {
+        std::int64_t kind;
+        std::vector<std::size_t> indexes;
+        Value old;
+    };
+    void didChange(const std::string& key, std::int64_t kind);
+    std::map<std::string, std::vector<PendingChange>> pending_;
 };
 
 using ObjectRef = std::shared_ptr<NSObject>;

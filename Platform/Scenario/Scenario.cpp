@@ -1,5 +1,6 @@
 #include "Scenario/Scenario.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "Foundation/NSDistributedNotificationCenter.h"
 #include "Foundation/NSUserDefaults.h"
 #include "Foundation/PropertyList.h"
+#include "Sim/SystemProcesses.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -44,6 +46,7 @@ const char* const kDefaultScenario = R"json({
                  {"title": "user — build — 120×40", "frame": [400, 100, 1100, 760], "fullScreen": false}]}
   ],
   "frontmost": "com.apple.Safari",
+  "systemProcesses": true,
   "appGroups": {
     "H2RVT9NB5W.group.cn.mirelon.Zorvo": {
       "config": {
@@ -65,6 +68,10 @@ const char* const kDefaultScenario = R"json({
     {"at": 3.0, "type": "quitApp", "bundleIdentifier": "cn.mirelon.Zorvo"}
   ]
 })json";
+
+// The icon a scenario gives an application, inside its bundle's resources.
+constexpr const char* kIconFile = "AppIcon.png";
+constexpr int kIconPixels = 256;
 
 const char* kindName(const json& v) {
     switch (v.type()) {
@@ -93,6 +100,56 @@ void seedDomain(const std::string& macPath, const Value& contents) {
     PropertyList::writeFile(contents, file);
 }
 
+// The Info.plist of a scenario's application, and its icon file when it has one.
+void install(Machine& machine, const ScenarioApplication& app) {
+    Dictionary info{{"CFBundleName", app.name}, {"CFBundleDisplayName", app.name}, {"CFBundleExecutable", app.name},
+                    {"CFBundlePackageType", "APPL"}};
+    if (!app.bundleIdentifier.empty()) info.set("CFBundleIdentifier", app.bundleIdentifier);
+    if (!app.version.empty()) info.set("CFBundleShortVersionString", app.version);
+    if (app.activationPolicy == 1) info.set("LSUIElement", true);
+    if (app.activationPolicy == 2) info.set("LSBackgroundOnly", true);
+    if (app.icon && app.icon->kind != PictureSource::Kind::none) info.set("CFBundleIconFile", kIconFile);
+    installBundle(app.path, info);
+    if (!app.icon || app.icon->kind == PictureSource::Kind::none) return;
+    std::string file = machine.hostPath(app.path) + "/Contents/Resources/" + kIconFile;
+    std::error_code ec;
+    if (app.icon->kind == PictureSource::Kind::file) {
+        // A missing or damaged file leaves the bundle without a readable icon.
+        fs::copy_file(app.icon->file, file, fs::copy_options::overwrite_existing, ec);
+    } else if (auto pixels = MakePicture(*app.icon, app.name, kIconPixels, kIconPixels)) {
+        pixels->writePNGFile(file, 0, 0, kIconPixels, kIconPixels);
+    }
+}
+
+void openWindows(Machine& machine, const ScenarioApplication& app, std::int32_t pid) {
+    for (Window window : app.windows) {
+        window.ownerPid = pid;
+        machine.addWindow(window);
+    }
+}
+
+// Starts the application's process; its windows open with it once it has finished launching.
+void startApplication(Machine& machine, const ScenarioApplication& app, bool finished) {
+    Process process;
+    process.bundleIdentifier = app.bundleIdentifier;
+    process.bundlePath = app.path;
+    process.executablePath = app.executable;
+    process.localizedName = app.name;
+    process.activationPolicy = app.activationPolicy;
+    process.terminateOutcome = app.onQuit;
+    process.finishedLaunching = finished;
+    std::int32_t pid = machine.addProcess(process);
+    if (finished) openWindows(machine, app, pid);
+}
+
+// The most recently started process of the application.
+std::optional<std::int32_t> newestProcess(Machine& machine, const std::string& bundleIdentifier) {
+    std::optional<std::int32_t> pid;
+    for (const auto& p : machine.processes())
+        if (p.bundleIdentifier == bundleIdentifier) pid = p.pid;
+    return pid;
+}
+
 }  // namespace
 
 // Reads the JSON document into a Scenario; the first field of the wrong type or shape stops it with
@@ -106,7 +163,8 @@ public:
         if (!document.is_object()) return fail("the scenario", "an object", document);
         bool ok = text(document, "name", "", s.name_) && timeMode(document, s) && osVersion(document, s) &&
                   optionalBool(document, "darkMode", "", s.darkMode_) && optionalText(document, "consoleUser", "", s.consoleUser_) &&
-                  screens(document, s) && applications(document, s) && optionalText(document, "frontmost", "", s.frontmost_) &&
+                  boolean(document, "systemProcesses", "", s.systemProcesses_) && screens(document, s) && applications(document, s) &&
+                  optionalText(document, "frontmost", "", s.frontmost_) &&
                   domains(document, "preferences", s.preferences_) && domains(document, "appGroups", s.appGroups_) &&
                   timeline(document, s);
         if (!ok) return std::nullopt;
@@ -186,10 +244,10 @@ private:
     }
     // "title" (a page made from the title, the default), "none", {"color": "#RRGGBB" or
     // "#RRGGBBAA"} or {"file": "a PNG, relative to the scenario file"}.
-    bool picture(const json& o, const std::string& where, PictureSource& out) {
-        auto it = o.find("picture");
+    bool picture(const json& o, const char* key, const std::string& where, PictureSource& out) {
+        auto it = o.find(key);
         if (it == o.end()) return true;
-        std::string at = path(where, "picture");
+        std::string at = path(where, key);
         if (it->is_string()) {
             std::string kind = it->get<std::string>();
             if (kind != "title" && kind != "none") return failText(at + " must be \"title\", \"none\" or an object, not \"" + kind + "\"");
@@ -291,15 +349,35 @@ private:
     bool applications(const json& o, Scenario& s) {
         return objects(o, "applications", "", [&](const json& item, const std::string& at) {
             ScenarioApplication app;
-            std::string policy = "regular";
+            std::string policy = "regular", onQuit = "quits";
             if (!text(item, "bundleIdentifier", at, app.bundleIdentifier) || !text(item, "name", at, app.name) ||
                 !text(item, "path", at, app.path) || !text(item, "version", at, app.version) ||
                 !text(item, "activationPolicy", at, policy) || !boolean(item, "installed", at, app.installed) ||
-                !boolean(item, "running", at, app.running))
+                !boolean(item, "running", at, app.running) || !boolean(item, "finishedLaunching", at, app.finishedLaunching) ||
+                !text(item, "executable", at, app.executable) || !text(item, "onQuit", at, onQuit))
                 return false;
             if (app.name.empty()) return failText(at + ".name is missing");
-            if (app.path.empty()) app.path = "/Applications/" + app.name + ".app";
-            if (app.path[0] != '/') return failText(at + ".path must be an absolute path, not \"" + app.path + "\"");
+            if (!app.executable.empty()) {
+                // A bare executable has no bundle unless one is named as well.
+                if (app.executable[0] != '/') return failText(at + ".executable must be an absolute path, not \"" + app.executable + "\"");
+                if (app.path.empty()) app.installed = false;
+            } else if (app.path.empty()) {
+                app.path = "/Applications/" + app.name + ".app";
+            }
+            if (!app.path.empty() && app.path[0] != '/') return failText(at + ".path must be an absolute path, not \"" + app.path + "\"");
+            static const std::pair<const char*, Process::TerminateOutcome> kOutcomes[] = {
+                {"quits", Process::TerminateOutcome::quits},
+                {"refuses", Process::TerminateOutcome::refuses},
+                {"asksAndStays", Process::TerminateOutcome::asksAndStays},
+            };
+            auto outcome = std::find_if(std::begin(kOutcomes), std::end(kOutcomes), [&](const auto& o) { return onQuit == o.first; });
+            if (outcome == std::end(kOutcomes)) return failText(at + ".onQuit must be \"quits\", \"refuses\" or \"asksAndStays\", not \"" + onQuit + "\"");
+            app.onQuit = outcome->second;
+            if (item.contains("icon")) {
+                PictureSource icon;
+                if (!picture(item, "icon", at, icon)) return false;
+                app.icon = icon;
+            }
             if (policy == "regular" || policy == "accessory" || policy == "prohibited")
                 app.activationPolicy = policy == "regular" ? 0 : (policy == "accessory" ? 1 : 2);
             else
@@ -309,7 +387,7 @@ private:
                 if (!unsignedInteger(w, "number", windowAt, window.number) || !text(w, "title", windowAt, window.title) ||
                     !rect(w, "frame", windowAt, window.frame) || !boolean(w, "minimized", windowAt, window.minimized) ||
                     !boolean(w, "fullScreen", windowAt, window.fullScreen) || !integer(w, "level", windowAt, window.level) ||
-                    !picture(w, windowAt, window.source))
+                    !picture(w, "picture", windowAt, window.source))
                     return false;
                 app.windows.push_back(window);
                 return true;
@@ -387,6 +465,10 @@ private:
                 {"quitApp", ScenarioEvent::Type::quitApp},
                 {"postDistributedNotification", ScenarioEvent::Type::postDistributedNotification},
                 {"darkMode", ScenarioEvent::Type::darkMode},
+                {"launchApp", ScenarioEvent::Type::launchApp},
+                {"finishLaunch", ScenarioEvent::Type::finishLaunch},
+                {"hideApp", ScenarioEvent::Type::hideApp},
+                {"showApp", ScenarioEvent::Type::showApp},
             };
             bool known = false;
             for (const auto& [typeName, value] : kTypes) {
@@ -396,18 +478,28 @@ private:
                 }
             }
             if (!known)
-                return failText(at + ".type must be one of keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode, not \"" +
+                return failText(at +
+                                ".type must be one of keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode, launchApp, "
+                                "finishLaunch, hideApp, showApp, not \"" +
                                 type + "\"");
             if (!unsignedInteger(item, "keyCode", at, event.keyCode) || !unsignedInteger(item, "modifierFlags", at, event.modifierFlags) ||
-                !boolean(item, "repeat", at, event.isARepeat) || !boolean(item, "dark", at, event.dark))
+                !boolean(item, "repeat", at, event.isARepeat) || !boolean(item, "dark", at, event.dark) ||
+                !boolean(item, "finished", at, event.finished))
                 return false;
-            const char* targetKey = event.type == ScenarioEvent::Type::quitApp                       ? "bundleIdentifier"
+            bool namesApplication = event.type == ScenarioEvent::Type::quitApp || event.type == ScenarioEvent::Type::launchApp ||
+                                    event.type == ScenarioEvent::Type::finishLaunch || event.type == ScenarioEvent::Type::hideApp ||
+                                    event.type == ScenarioEvent::Type::showApp;
+            const char* targetKey = namesApplication                                                 ? "bundleIdentifier"
                                     : event.type == ScenarioEvent::Type::postDistributedNotification ? "name"
                                                                                                      : nullptr;
             if (targetKey) {
                 if (!text(item, targetKey, at, event.target)) return false;
                 if (event.target.empty()) return failText(at + "." + targetKey + " is missing");
             }
+            // Launching starts an application the scenario describes, with its windows.
+            if (event.type == ScenarioEvent::Type::launchApp &&
+                std::none_of(s.applications_.begin(), s.applications_.end(), [&](const ScenarioApplication& a) { return a.bundleIdentifier == event.target; }))
+                return failText(at + ".bundleIdentifier names no application of the scenario: \"" + event.target + "\"");
             s.timeline_.push_back(event);
             return true;
         });
@@ -424,6 +516,10 @@ std::string ScenarioEvent::description() const {
         case Type::quitApp: return "quit app " + target;
         case Type::postDistributedNotification: return "post distributed notification " + target;
         case Type::darkMode: return dark ? "dark mode on" : "dark mode off";
+        case Type::launchApp: return "launch app " + target + (finished ? "" : " (still launching)");
+        case Type::finishLaunch: return "finish launch " + target;
+        case Type::hideApp: return "hide app " + target;
+        case Type::showApp: return "show app " + target;
     }
     return {};
 }
@@ -454,10 +550,14 @@ Result<Scenario> Scenario::load(const std::string& hostPath) {
     // Picture files are named relative to the scenario file.
     fs::path folder = fs::path(hostPath).parent_path();
     Scenario loaded = *scenario;
-    for (auto& app : loaded.applications_)
-        for (auto& window : app.windows)
-            if (window.source.kind == PictureSource::Kind::file && fs::path(window.source.file).is_relative())
-                window.source.file = (folder / window.source.file).lexically_normal().string();
+    auto resolve = [&](PictureSource& source) {
+        if (source.kind == PictureSource::Kind::file && fs::path(source.file).is_relative())
+            source.file = (folder / source.file).lexically_normal().string();
+    };
+    for (auto& app : loaded.applications_) {
+        for (auto& window : app.windows) resolve(window.source);
+        if (app.icon) resolve(*app.icon);
+    }
     return loaded;
 }
 
@@ -486,38 +586,25 @@ void Scenario::apply(Machine& machine) const {
     for (const Dictionary* domains : {&preferences_, &appGroups_})
         for (const auto& [domain, contents] : *domains) seedDomain(NSUserDefaults::domainFilePath(domain), contents);
 
+    // The system's own processes start before the user's applications.
+    if (systemProcesses_) StartSystemProcesses(machine);
     for (const auto& app : applications_) {
-        if (app.installed) {
-            Dictionary info{{"CFBundleName", app.name}, {"CFBundleDisplayName", app.name}, {"CFBundleExecutable", app.name},
-                            {"CFBundlePackageType", "APPL"}};
-            if (!app.bundleIdentifier.empty()) info.set("CFBundleIdentifier", app.bundleIdentifier);
-            if (!app.version.empty()) info.set("CFBundleShortVersionString", app.version);
-            if (app.activationPolicy == 1) info.set("LSUIElement", true);
-            if (app.activationPolicy == 2) info.set("LSBackgroundOnly", true);
-            installBundle(app.path, info);
-        }
+        if (app.installed) install(machine, app);
         if (!app.running) continue;
-        Process process;
-        process.bundleIdentifier = app.bundleIdentifier;
-        process.bundlePath = app.path;
-        process.localizedName = app.name;
-        process.activationPolicy = app.activationPolicy;
-        std::int32_t pid = machine.addProcess(process);
-        for (Window window : app.windows) {
-            window.ownerPid = pid;
-            machine.addWindow(window);
-        }
-        if (frontmost_ && *frontmost_ == app.bundleIdentifier) machine.setFrontmostProcess(pid);
+        startApplication(machine, app, app.finishedLaunching);
+        if (frontmost_ && *frontmost_ == app.bundleIdentifier)
+            if (auto pid = newestProcess(machine, app.bundleIdentifier)) machine.setFrontmostProcess(*pid);
     }
 }
 
 void Scenario::scheduleTimeline(std::function<void(const ScenarioEvent&)> observer, std::function<void()> done) const {
     double start = Clock::monotonic();
     double end = start;
+    auto applications = std::make_shared<const std::vector<ScenarioApplication>>(applications_);
     for (const auto& event : timeline_) {
-        RunLoop::main().performAt(start + event.at, [event, observer] {
+        RunLoop::main().performAt(start + event.at, [event, observer, applications] {
             if (observer) observer(event);
-            perform(event);
+            perform(event, applications);
         });
         end = std::max(end, start + event.at);
     }
@@ -525,21 +612,40 @@ void Scenario::scheduleTimeline(std::function<void(const ScenarioEvent&)> observ
     if (done) RunLoop::main().performAt(end, std::move(done));
 }
 
-void Scenario::perform(const ScenarioEvent& event) {
+void Scenario::perform(const ScenarioEvent& event, const Applications& applications) {
     Machine& machine = Machine::shared();
+    auto described = std::find_if(applications->begin(), applications->end(),
+                                  [&](const ScenarioApplication& a) { return !a.bundleIdentifier.empty() && a.bundleIdentifier == event.target; });
+    // Every running process of the application the event names.
+    auto eachProcess = [&](const std::function<void(const Process&)>& act) {
+        for (const auto& process : machine.processes())
+            if (process.bundleIdentifier == event.target) act(process);
+    };
     switch (event.type) {
         case ScenarioEvent::Type::keyDown: machine.keyDown(event.keyCode, event.modifierFlags, event.isARepeat); break;
         case ScenarioEvent::Type::keyUp: machine.keyUp(event.keyCode, event.modifierFlags); break;
         case ScenarioEvent::Type::flagsChanged: machine.flagsChanged(event.modifierFlags); break;
-        case ScenarioEvent::Type::quitApp:
-            for (const auto& process : machine.processes())
-                if (process.bundleIdentifier == event.target) machine.terminateProcess(process.pid);
-            break;
+        case ScenarioEvent::Type::quitApp: eachProcess([&](const Process& p) { machine.endProcess(p.pid); }); break;
         // As a sibling application posts it: no object, no user info, delivered at once.
         case ScenarioEvent::Type::postDistributedNotification:
             NSDistributedNotificationCenter::defaultCenter()->postNotificationName(event.target, std::nullopt, true);
             break;
         case ScenarioEvent::Type::darkMode: machine.setDarkMode(event.dark); break;
+        // A launch made by the user: the application starts in front.
+        case ScenarioEvent::Type::launchApp:
+            if (described == applications->end()) break;
+            startApplication(machine, *described, event.finished);
+            if (auto pid = newestProcess(machine, event.target)) machine.setFrontmostProcess(*pid);
+            break;
+        case ScenarioEvent::Type::finishLaunch:
+            eachProcess([&](const Process& p) {
+                if (p.finishedLaunching) return;
+                machine.setProcessFinishedLaunching(p.pid);
+                if (described != applications->end()) openWindows(machine, *described, p.pid);
+            });
+            break;
+        case ScenarioEvent::Type::hideApp: eachProcess([&](const Process& p) { machine.setProcessHidden(p.pid, true); }); break;
+        case ScenarioEvent::Type::showApp: eachProcess([&](const Process& p) { machine.setProcessHidden(p.pid, false); }); break;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,19 +22,26 @@ struct ScenarioApplication {
     std::int64_t activationPolicy = 0;  // 0 regular, 1 accessory, 2 prohibited
     bool installed = true;
     bool running = true;
+    bool finishedLaunching = true;  // false: it starts still launching, and its windows come when it finishes
+    std::string executable;         // Mac path of a bare executable: an application without a bundle
+    Process::TerminateOutcome onQuit = Process::TerminateOutcome::quits;
+    std::optional<PictureSource> icon;  // written into the bundle as its icon file
     std::vector<Window> windows;  // owner pid filled in when the process starts
 };
 
 // One step of a scenario's timeline, `at` seconds after the timeline is scheduled.
 struct ScenarioEvent {
-    enum class Type { keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode };
+    enum class Type { keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode, launchApp, finishLaunch, hideApp, showApp };
     double at = 0;
     Type type = Type::keyDown;
     std::uint16_t keyCode = 0;
     std::uint64_t modifierFlags = 0;
     bool isARepeat = false;
     bool dark = false;  // darkMode: the system's dark setting from now on
-    std::string target;  // the bundle identifier to quit, or the name of the notification to post
+    bool finished = true;  // launchApp: false starts it still launching, until finishLaunch
+    // The bundle identifier of the application (quitApp, launchApp, finishLaunch, hideApp, showApp),
+    // or the name of the notification to post.
+    std::string target;
 
     // A short readable line: "key down 48 flags 0x80000", "quit app cn.mirelon.Zorvo".
     std::string description() const;
@@ -70,7 +78,8 @@ public:
 private:
     friend class ScenarioReader;
     Scenario() = default;
-    static void perform(const ScenarioEvent& event);
+    using Applications = std::shared_ptr<const std::vector<ScenarioApplication>>;
+    static void perform(const ScenarioEvent& event, const Applications& applications);
 
     std::string name_;
     TimeMode timeMode_ = TimeMode::virtualTime;
@@ -80,6 +89,7 @@ private:
     std::vector<Screen> screens_;
     std::vector<ScenarioApplication> applications_;
     std::optional<std::string> frontmost_;
+    bool systemProcesses_ = false;
     Dictionary preferences_;  // domain -> contents of its user-defaults file
     Dictionary appGroups_;    // group -> contents of the group's suite
     std::vector<ScenarioEvent> timeline_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 
 namespace fs = std::filesystem;
@@ -281,11 +282,18 @@ std::int32_t Machine::addProcess(Process process) {
 }
 
 bool Machine::terminateProcess(std::int32_t pid) {
+    auto p = process(pid);
+    if (!p || p->terminateOutcome == Process::TerminateOutcome::refuses) return false;
+    if (p->terminateOutcome == Process::TerminateOutcome::asksAndStays) return true;
+    return endProcess(pid);
+}
+
+bool Machine::endProcess(std::int32_t pid) {
     Process gone;
     {
         std::lock_guard lock(mutex_);
         auto it = std::find_if(processes_.begin(), processes_.end(), [&](const Process& p) { return p.pid == pid; });
-        if (it == processes_.end() || !it->terminateSucceeds) return false;
+        if (it == processes_.end()) return false;
         it->terminated = true;
         gone = *it;
         processes_.erase(it);
@@ -296,10 +304,28 @@ bool Machine::terminateProcess(std::int32_t pid) {
     return true;
 }
 
+// Applies `change` to the running process; announces `announcement` with the result when the
+// change reports that something changed.
+void Machine::changeProcess(std::int32_t pid, const std::function<bool(Process&)>& change, const char* announcement) {
+    std::optional<Process> changed;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& p : processes_)
+            if (p.pid == pid && change(p)) changed = p;
+    }
+    if (changed && announcement) notifyProcess(announcement, *changed);
+}
+
+void Machine::setProcessFinishedLaunching(std::int32_t pid) {
+    changeProcess(pid, [](Process& p) { return !std::exchange(p.finishedLaunching, true); }, "finishedLaunching");
+}
+
 void Machine::setProcessHidden(std::int32_t pid, bool hidden) {
-    std::lock_guard lock(mutex_);
-    for (auto& p : processes_)
-        if (p.pid == pid) p.hidden = hidden;
+    changeProcess(pid, [hidden](Process& p) { return std::exchange(p.hidden, hidden) != hidden; }, hidden ? "hidden" : "shown");
+}
+
+void Machine::setTerminateOutcome(std::int32_t pid, Process::TerminateOutcome outcome) {
+    changeProcess(pid, [outcome](Process& p) { p.terminateOutcome = outcome; return false; }, nullptr);
 }
 
 std::optional<std::int32_t> Machine::frontmostProcess() const {
@@ -309,17 +335,20 @@ std::optional<std::int32_t> Machine::frontmostProcess() const {
 
 void Machine::setFrontmostProcess(std::optional<std::int32_t> pid) {
     std::optional<Process> activated;
+    bool shown = false;
     {
         std::lock_guard lock(mutex_);
         if (frontmost_ == pid) return;
+        auto it = std::find_if(processes_.begin(), processes_.end(), [&](const Process& p) { return pid && p.pid == *pid; });
+        if (it != processes_.end() && !it->isApplication) return;
         frontmost_ = pid;
-        for (auto& p : processes_) {
-            if (pid && p.pid == *pid) {
-                p.hidden = false;
-                activated = p;
-            }
+        if (it != processes_.end()) {
+            shown = std::exchange(it->hidden, false);
+            activated = *it;
         }
     }
+    // An activation unhides the application first, as macOS does.
+    if (shown) notifyProcess("shown", *activated);
     if (activated) notifyProcess("activated", *activated);
 }
 

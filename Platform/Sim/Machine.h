@@ -113,9 +113,18 @@ public:
     std::vector<Process> processes() const;  // launch order; terminated ones are gone
     std::optional<Process> process(std::int32_t pid) const;
     std::int32_t addProcess(Process process);  // assigns a pid when the given one is 0
-    bool terminateProcess(std::int32_t pid);  // false when the application refuses to quit
+    // A quit request, answered as the process's terminate outcome says: true when the request was
+    // taken (it quits, or asks the user and stays running), false when it refuses or is gone.
+    bool terminateProcess(std::int32_t pid);
+    // The process ends whatever it would answer (a forced quit, or the application quitting by
+    // itself); false when there is no such process.
+    bool endProcess(std::int32_t pid);
+    // Each change is announced to the process observers ("finishedLaunching", "hidden", "shown").
+    void setProcessFinishedLaunching(std::int32_t pid);
     void setProcessHidden(std::int32_t pid, bool hidden);
+    void setTerminateOutcome(std::int32_t pid, Process::TerminateOutcome outcome);
     std::optional<std::int32_t> frontmostProcess() const;
+    // Only an application can come to the front: a process that is none leaves it as it is.
     void setFrontmostProcess(std::optional<std::int32_t> pid);
     std::optional<std::int32_t> currentProcess() const;
 
@@ -131,7 +140,8 @@ public:
     std::optional<Window> window(std::uint32_t number) const;
     bool removeWindow(std::uint32_t number);
 
-    // Observers of process changes (launched, terminated, activated), called on the thread that made
+    // Observers of process changes (launched, terminated, activated, finishedLaunching, hidden,
+    // shown), called on the thread that made
     // the change; AppKit turns them into workspace notifications on the main queue. An observer that
     // is wiring rather than state (the workspace's own) survives a reset when `keepOnReset` is set.
     using ProcessObserver = std::function<void(const std::string& change, const Process& process)>;
@@ -171,6 +181,7 @@ public:
 private:
     Machine();
     void notifyProcess(const std::string& change, const Process& process);
+    void changeProcess(std::int32_t pid, const std::function<bool(Process&)>& change, const char* announcement);
     void announce(SystemEvent event);
 
     mutable std::recursive_mutex mutex_;

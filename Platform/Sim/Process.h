@@ -16,9 +16,16 @@ struct Process {
     bool finishedLaunching = true;
     bool terminated = false;
     bool hidden = false;
-    bool terminateSucceeds = true;
+    // What a quit request does: the application quits, refuses, or asks the user (to save) and
+    // stays running because the user cancels.
+    enum class TerminateOutcome { quits, refuses, asksAndStays };
+    TerminateOutcome terminateOutcome = TerminateOutcome::quits;
     bool isCurrent = false;  // this very process (the tool)
     std::vector<std::string> arguments;
+    std::string executablePath;  // Mac path of a bare executable; a bundle names its own
+    // False for a process that is no application (the window server itself): it may own windows,
+    // but the workspace does not list it and no running-application object stands for it.
+    bool isApplication = true;
 };
 
 }  // namespace mac::sim

@@ -19,9 +19,22 @@ public:
                                 void*) override {
         EXPECT_EQ(keyPath, "runningApplications");
         EXPECT_TRUE(RunLoop::isMainThread());
-        changes.push_back({change[NSKeyValueChangeOldKey].array()->size(), change[NSKeyValueChangeNewKey].array()->size()});
+        Change seen{change[NSKeyValueChangeKindKey].integerValue(), {}, {}};
+        if (auto indexes = change[NSKeyValueChangeIndexesKey].array())
+            for (const auto& i : *indexes) seen.indexes.push_back(i.integerValue());
+        for (const char* key : {NSKeyValueChangeOldKey, NSKeyValueChangeNewKey})
+            if (auto apps = change[key].array())
+                for (const auto& app : *apps) seen.apps.push_back(std::string(key) + " " + app.objectAs<NSRunningApplication>()->localizedName().value_or(""));
+        changes.push_back(seen);
     }
-    std::vector<std::pair<std::size_t, std::size_t>> changes;  // old and new list sizes
+    // One key-value change: its kind, indexes and the applications it carries ("old Notes", "new Mail").
+    struct Change {
+        std::int64_t kind;
+        std::vector<std::int64_t> indexes;
+        std::vector<std::string> apps;
+        bool operator==(const Change&) const = default;
+    };
+    std::vector<Change> changes;
 
 private:
     Watcher() = default;
@@ -156,7 +169,8 @@ TEST_F(NSWorkspaceTest, ProcessChangesArriveAsNotificationsAndObservableChangesO
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{{NSWorkspaceDidLaunchApplicationNotification, "Notes.app"},
                                                                      {NSWorkspaceDidActivateApplicationNotification, "Notes.app"},
                                                                      {NSWorkspaceDidTerminateApplicationNotification, "Notes.app"}}));
-    EXPECT_EQ(watcher->changes, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}, {1, 0}}));
+    EXPECT_EQ(watcher->changes, (std::vector<Watcher::Change>{{NSKeyValueChangeInsertion, {0}, {"new Notes.app"}},
+                                                              {NSKeyValueChangeRemoval, {0}, {"old Notes.app"}}}));
     workspace()->removeObserver(watcher.get(), "runningApplications");
     for (const auto& token : tokens) workspace()->notificationCenter()->removeObserver(token.get());
 }
@@ -189,4 +203,41 @@ TEST_F(NSWorkspaceTest, OpenURLOpensBundlesFilesAndHandledLinks) {
     EXPECT_EQ(opened, expected);
     ASSERT_EQ(machine().processes().size(), 1u);
     EXPECT_EQ(machine().processes()[0].bundleIdentifier, "com.example.notes");
+}
+
+// macOS sends each start and quit as its own change carrying only that application, at its index in
+// the list; processes that are no applications are never listed.
+TEST_F(NSWorkspaceTest, RunningApplicationsChangeByInsertionsAndRemovalsOfTheChangedApplicationsOnly) {
+    auto add = [&](const std::string& name, bool application = true) {
+        sim::Process p;
+        p.localizedName = name;
+        p.isApplication = application;
+        return machine().addProcess(p);
+    };
+    add("Finder");
+    auto mail = add("Mail");
+    runFor(0);
+    auto watcher = Watcher::make();
+    workspace()->addObserver(watcher, "runningApplications", NSKeyValueObservingOptionNew | NSKeyValueObservingOptionOld, nullptr);
+
+    auto server = add("Window Server", false);
+    auto notes = add("Notes");
+    machine().endProcess(mail);
+    machine().endProcess(server);
+    add("Music");
+    runFor(0);
+    machine().endProcess(notes);
+    runFor(0);
+
+    EXPECT_EQ(watcher->changes, (std::vector<Watcher::Change>{{NSKeyValueChangeInsertion, {2}, {"new Notes"}},
+                                                              {NSKeyValueChangeRemoval, {1}, {"old Mail"}},
+                                                              {NSKeyValueChangeInsertion, {2}, {"new Music"}},
+                                                              {NSKeyValueChangeRemoval, {1}, {"old Notes"}}}));
+    std::vector<std::string> listed;
+    for (const auto& app : workspace()->valueForKey("runningApplications").arrayValue().value_or(Array{}))
+        listed.push_back(app.objectAs<NSRunningApplication>()->localizedName().value_or(""));
+    EXPECT_EQ(listed, (std::vector<std::string>{"Finder", "Music"}));
+    EXPECT_EQ(workspace()->runningApplications().size(), 2u);
+    EXPECT_FALSE(NSRunningApplication::runningApplicationWithProcessIdentifier(server));
+    workspace()->removeObserver(watcher.get(), "runningApplications");
 }

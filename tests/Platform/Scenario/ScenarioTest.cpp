@@ -9,6 +9,7 @@
 #include "AppKit/NSEvent.h"
 #include "Foundation/NSDistributedNotificationCenter.h"
 #include "Foundation/PropertyList.h"
+#include "Sim/SystemProcesses.h"
 #include "Testing/MachineTest.h"
 
 namespace mac::sim {
@@ -103,6 +104,14 @@ TEST_F(ScenarioTest, BadInputGivesOneLineNamingTheField) {
         {R"({"applications": [{"name": "A", "windows": [{"picture": {"color": "#12345"}}]}]})", "picture.color must be \"#RRGGBB\""},
         {R"({"applications": [{"name": "A", "windows": [{"picture": {}}]}]})", "picture must name either a color or a file"},
         {R"({"applications": [{"name": "A", "windows": [{"picture": 4}]}]})", "picture must be \"title\", \"none\" or an object"},
+        {R"({"applications": [{"name": "A", "onQuit": "sulks"}]})", "applications[0].onQuit must be \"quits\", \"refuses\" or \"asksAndStays\""},
+        {R"({"applications": [{"name": "A", "executable": "bin/a"}]})", "applications[0].executable must be an absolute path"},
+        {R"({"applications": [{"name": "A", "finishedLaunching": 1}]})", "applications[0].finishedLaunching must be a truth value"},
+        {R"({"applications": [{"name": "A", "icon": {"color": "red"}}]})", "applications[0].icon.color must be \"#RRGGBB\""},
+        {R"({"systemProcesses": "yes"})", "systemProcesses must be a truth value"},
+        {R"({"timeline": [{"type": "launchApp", "bundleIdentifier": "x.y"}]})", "timeline[0].bundleIdentifier names no application of the scenario"},
+        {R"({"timeline": [{"type": "hideApp"}]})", "timeline[0].bundleIdentifier is missing"},
+        {R"({"timeline": [{"type": "launchApp", "bundleIdentifier": "x.y", "finished": "no"}]})", "timeline[0].finished must be a truth value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -257,6 +266,102 @@ TEST_F(ScenarioTest, WindowsGetTheirLevelAndPictureAndPictureFilesLieBesideTheSc
     scenario->scheduleTimeline(nullptr, nullptr);
     runFor(1);
     EXPECT_TRUE(machine().darkMode());
+}
+
+}  // namespace
+}  // namespace mac::sim
+
+namespace mac::sim {
+namespace {
+
+// Applications launch (in front), finish launching with their windows opening then, hide and show,
+// and quit; each as the machine announces it, at its time.
+TEST_F(ScenarioTest, TimelineLaunchesFinishesHidesShowsAndQuitsApplications) {
+    Scenario scenario = parsed(R"({
+      "applications": [
+        {"bundleIdentifier": "com.example.mail", "name": "Mail"},
+        {"bundleIdentifier": "com.example.notes", "name": "Notes", "running": false, "onQuit": "asksAndStays",
+         "windows": [{"title": "Note", "frame": [0, 0, 300, 200]}]}
+      ],
+      "timeline": [
+        {"at": 1, "type": "launchApp", "bundleIdentifier": "com.example.notes", "finished": false},
+        {"at": 2, "type": "finishLaunch", "bundleIdentifier": "com.example.notes"},
+        {"at": 3, "type": "hideApp", "bundleIdentifier": "com.example.notes"},
+        {"at": 4, "type": "showApp", "bundleIdentifier": "com.example.notes"},
+        {"at": 5, "type": "quitApp", "bundleIdentifier": "com.example.notes"}
+      ]})");
+    scenario.apply(machine());
+    std::vector<std::string> changes;
+    int token = machine().addProcessObserver([&](const std::string& change, const Process& p) {
+        if (p.bundleIdentifier == "com.example.notes") changes.push_back(change);
+    });
+    EXPECT_FALSE(running("com.example.notes"));
+    scenario.scheduleTimeline({});
+
+    runFor(1);
+    auto notes = running("com.example.notes");
+    ASSERT_TRUE(notes);
+    EXPECT_FALSE(notes->finishedLaunching);
+    EXPECT_EQ(notes->terminateOutcome, Process::TerminateOutcome::asksAndStays);
+    EXPECT_EQ(machine().frontmostProcess(), notes->pid);
+    EXPECT_TRUE(machine().windows(notes->pid).empty());  // still launching
+    runFor(1);
+    EXPECT_TRUE(running("com.example.notes")->finishedLaunching);
+    ASSERT_EQ(machine().windows(notes->pid).size(), 1u);
+    EXPECT_EQ(machine().windows(notes->pid)[0].title, "Note");
+    runFor(1);
+    EXPECT_TRUE(running("com.example.notes")->hidden);
+    runFor(1);
+    EXPECT_FALSE(running("com.example.notes")->hidden);
+    runFor(1);
+    // The application quits by itself: its answer to a quit request does not matter.
+    EXPECT_FALSE(running("com.example.notes"));
+    EXPECT_EQ(changes, (std::vector<std::string>{"launched", "activated", "finishedLaunching", "hidden", "shown", "terminated"}));
+    machine().removeObserver(token);
+}
+
+// Applications without a bundle, with an icon of their own, and the system's processes.
+TEST_F(ScenarioTest, BareExecutablesIconsAndSystemProcesses) {
+    Scenario scenario = parsed(R"({
+      "systemProcesses": true,
+      "screens": [{"frame": [0, 0, 1000, 800], "visibleFrame": [0, 60, 1000, 715]}],
+      "applications": [
+        {"name": "daemon", "executable": "/usr/local/bin/daemon"},
+        {"bundleIdentifier": "com.example.red", "name": "Red", "icon": {"color": "#ff0000"}},
+        {"bundleIdentifier": "com.apple.WebKit.WebContent", "name": "Safari Web Content", "activationPolicy": "prohibited",
+         "path": "/System/Library/Frameworks/WebKit.framework/XPCServices/com.apple.WebKit.WebContent.xpc"}
+      ]})");
+    scenario.apply(machine());
+    auto processes = machine().processes();
+    ASSERT_EQ(processes.size(), 5u);
+    EXPECT_EQ(processes[0].localizedName, kWindowServerName);
+    EXPECT_FALSE(processes[0].isApplication);
+    EXPECT_EQ(processes[1].bundleIdentifier, kDockBundleIdentifier);
+    EXPECT_EQ(processes[1].activationPolicy, 1);
+    EXPECT_EQ(processes[2].bundlePath, "");
+    EXPECT_EQ(processes[2].executablePath, "/usr/local/bin/daemon");
+    EXPECT_FALSE(std::filesystem::exists(host("/Applications/daemon.app")));
+    EXPECT_EQ(processes[4].activationPolicy, 2);
+
+    // The menu bar covers the top of the screen down to its visible part; the Dock lies along the
+    // bottom; neither takes the pointer.
+    auto serverWindows = machine().windows(processes[0].pid);
+    ASSERT_EQ(serverWindows.size(), 1u);
+    EXPECT_EQ(serverWindows[0].level, kMainMenuWindowLevel);
+    EXPECT_EQ(serverWindows[0].frame, CGRect::make(0, 0, 1000, 25));
+    auto dockWindows = machine().windows(processes[1].pid);
+    ASSERT_EQ(dockWindows.size(), 1u);
+    EXPECT_EQ(dockWindows[0].level, kDockWindowLevel);
+    EXPECT_EQ(dockWindows[0].frame.maxY(), 800);
+    EXPECT_FALSE(machine().windowServer().windowAt(CGPoint{500, 10}));
+    EXPECT_FALSE(machine().windowServer().windowAt(CGPoint{500, 790}));
+
+    auto info = PropertyList::readFile(host("/Applications/Red.app/Contents/Info.plist"));
+    ASSERT_TRUE(info && info->isDictionary());
+    ASSERT_TRUE((*info->dictionary())["CFBundleIconFile"].string());
+    auto icon = Bitmap::fromPNGFile(host("/Applications/Red.app/Contents/Resources/" + *(*info->dictionary())["CFBundleIconFile"].string()));
+    ASSERT_TRUE(icon && !icon->isEmpty());
+    EXPECT_EQ(RGBA8Of(icon->pixel(5, 5)), (std::array<int, 4>{255, 0, 0, 255}));
 }
 
 }  // namespace
