@@ -67,7 +67,7 @@ void NSButtonCell::drawWithFrame(const CGRect& frame, NSView& view) {
     if (isBordered() && !isBox()) {
         CGRect bezel = CGRectInset(frame, 0.5, 0.5);
         auto path = NSBezierPath::bezierPathWithRoundedRect(bezel, 5, 5);
-        (isHighlighted() ? NSColor::colorWithWhite(0.5, 0.35) : NSColor::controlColor())->setFill();
+        (isHighlighted() ? NSColor::colorWithWhite(0.5, 0.35) : bezelColor_ ? bezelColor_ : NSColor::controlColor())->setFill();
         path->fill();
         NSColor::separatorColor()->setStroke();
         path->setLineWidth(1);
@@ -156,6 +156,11 @@ void NSButton::cellWasClicked() {
     } else {
         setState(state() == NSControlStateValueOn ? NSControlStateValueOff : NSControlStateValueOn);
     }
+}
+
+void NSButton::setBezelColor(NSColorRef color) {
+    buttonCell()->setBezelColor(std::move(color));
+    setNeedsDisplay(true);
 }
 
 void NSButton::performClick(const ObjectRef&) {

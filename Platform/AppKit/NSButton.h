@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "AppKit/NSColor.h"
 #include "AppKit/NSControl.h"
 
 namespace mac {
@@ -26,6 +27,9 @@ public:
     void setBezelStyle(NSBezelStyle style);
     NSCellImagePosition imagePosition() const { return imagePosition_; }
     void setImagePosition(NSCellImagePosition position);
+    // The bezel's fill in place of the control colour; empty: the control colour.
+    const NSColorRef& bezelColor() const { return bezelColor_; }
+    void setBezelColor(NSColorRef color) { bezelColor_ = std::move(color); }
     // Check boxes, radio buttons and on-off buttons keep a state that a click changes.
     bool keepsState() const;
 
@@ -42,6 +46,7 @@ private:
     NSButtonType type_ = NSButtonType::momentaryPushIn;
     NSBezelStyle bezelStyle_ = NSBezelStyle::rounded;
     NSCellImagePosition imagePosition_ = NSCellImagePosition::noImage;
+    NSColorRef bezelColor_;
 };
 
 class NSButton : public NSControl {
@@ -68,6 +73,8 @@ public:
     void setBordered(bool bordered) { cell()->setBordered(bordered); }
     NSCellImagePosition imagePosition() const { return buttonCell()->imagePosition(); }
     void setImagePosition(NSCellImagePosition position) { buttonCell()->setImagePosition(position); }
+    NSColorRef bezelColor() const { return buttonCell()->bezelColor(); }
+    void setBezelColor(NSColorRef color);
     // A click in code: highlight, state change and action, as a real click.
     void performClick(const ObjectRef& sender = nullptr);
 

@@ -82,7 +82,7 @@ void NSWorkspace::processChanged(const std::string& change, const std::shared_pt
     static const std::map<std::string, const char*> kNames = {
         {"launched", NSWorkspaceDidLaunchApplicationNotification},   {"terminated", NSWorkspaceDidTerminateApplicationNotification},
         {"activated", NSWorkspaceDidActivateApplicationNotification}, {"hidden", NSWorkspaceDidHideApplicationNotification},
-        {"shown", NSWorkspaceDidUnhideApplicationNotification},       {"finishedLaunching", nullptr},
+        {"unhidden", NSWorkspaceDidUnhideApplicationNotification},    {"finishedLaunching", nullptr},
     };
     auto name = kNames.find(change);
     if (name == kNames.end()) return;

@@ -35,8 +35,9 @@ using AXObserverCallback =
 //   5. per window, front to back: "AXWindowMoved", "AXWindowResized", "AXTitleChanged",
 //      "AXWindowMiniaturized" or "AXWindowDeminiaturized";
 //   6. "AXUIElementDestroyed" (element: the closed window), which also leaves "AXWindows".
-// A registration on a window hears that window's notices; one on the application element hears the
-// application's and those of all its windows.
+// Each observer hears its notices in that order; the notices of different observers come in the
+// order their run-loop sources were added. A registration on a window hears that window's notices;
+// one on the application element hears the application's and those of all its windows.
 class AXObserver : public NSObject {
     MAC_OBJECT(AXObserver)
 public:

@@ -13,6 +13,9 @@ public:
     static std::optional<URL> make(const std::string& text);
     // A relative path is taken from the current working folder (its Mac path), as Foundation does.
     static URL fileURL(const std::string& path, bool isDirectory = false);
+    // URL(fileURLWithPath:): a path that ends in "/" or names an existing folder on the machine
+    // gives a URL ending in "/" ("file:///Volumes/"), any other path one without.
+    static URL fileURLWithPath(const std::string& path);
 
     const std::string& absoluteString() const { return text_; }
     bool isFileURL() const { return scheme() == "file"; }
@@ -27,10 +30,14 @@ public:
     bool hasDirectoryPath() const;
     URL appendingPathComponent(const std::string& component) const;
     // The folder holding the last component, as a folder URL: "file:///a/b" -> "file:///a/"; the root
-    // gives "file:///../", as in Foundation.
+    // gives "file:///../", as in Foundation, so code that climbs to the root has to stop there by itself.
     URL deletingLastPathComponent() const;
     // Without "." and ".." segments (RFC 3986); links are not resolved.
     URL standardized() const;
+    // A file URL with the machine's symbolic links resolved, as far as the path exists, and a leading
+    // "/private" dropped when what is left exists too; a folder keeps its trailing "/". Other URLs
+    // come back unchanged.
+    URL resolvingSymlinksInPath() const;
 
     bool operator==(const URL& o) const { return text_ == o.text_; }
 

@@ -14,6 +14,8 @@
 #include "Foundation/NSUserDefaults.h"
 #include "Foundation/PropertyList.h"
 #include "Sim/SystemProcesses.h"
+#include "Sim/FilePanels.h"
+#include "Sim/Permissions.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -90,6 +92,25 @@ std::string hexFlags(std::uint64_t flags) {
     return buffer;
 }
 
+std::string pointText(CGPoint p) {
+    std::ostringstream out;
+    out << "[" << p.x << ", " << p.y << "]";
+    return out.str();
+}
+
+std::optional<std::int32_t> pidOf(const std::string& bundleIdentifier) {
+    for (const auto& p : Machine::shared().processes())
+        if (p.bundleIdentifier == bundleIdentifier) return p.pid;
+    return std::nullopt;
+}
+
+// A fault of a named application that does not run matches nothing.
+void inject(const ScenarioFault& f) {
+    AXFault fault = f.fault;
+    if (!f.bundleIdentifier.empty()) fault.pid = pidOf(f.bundleIdentifier).value_or(-1);
+    AccessibilityServer::shared().addFault(fault);
+}
+
 // Stored defaults are seeds: a domain file already on the machine stays as it is, so a tool that
 // relaunches itself boots on the machine its first instance left behind.
 void seedDomain(const std::string& macPath, const Value& contents) {
@@ -138,7 +159,9 @@ void startApplication(Machine& machine, const ScenarioApplication& app, bool fin
     process.activationPolicy = app.activationPolicy;
     process.terminateOutcome = app.onQuit;
     process.finishedLaunching = finished;
+    process.menuBar = app.menuBar;
     std::int32_t pid = machine.addProcess(process);
+    if (app.hung) AccessibilityServer::shared().setHung(pid, true);
     if (finished) openWindows(machine, app, pid);
 }
 
@@ -148,6 +171,16 @@ std::optional<std::int32_t> newestProcess(Machine& machine, const std::string& b
     for (const auto& p : machine.processes())
         if (p.bundleIdentifier == bundleIdentifier) pid = p.pid;
     return pid;
+}
+
+void storeIntoDomain(const std::string& macPath, const Dictionary& values) {
+    std::string file = Machine::shared().hostPath(macPath);
+    auto stored = PropertyList::readFile(file);
+    Dictionary contents = stored && stored->dictionary() ? *stored->dictionary() : Dictionary();
+    for (const auto& [key, value] : values) contents.set(key, value);
+    std::error_code ec;
+    fs::create_directories(fs::path(file).parent_path(), ec);
+    PropertyList::writeFile(contents, file);
 }
 
 }  // namespace
@@ -166,6 +199,7 @@ public:
                   boolean(document, "systemProcesses", "", s.systemProcesses_) && screens(document, s) && applications(document, s) &&
                   optionalText(document, "frontmost", "", s.frontmost_) &&
                   domains(document, "preferences", s.preferences_) && domains(document, "appGroups", s.appGroups_) &&
+                  permissions(document, s) && takenHotKeys(document, s) && panelAnswers(document, s) && accessibility(document, s) &&
                   timeline(document, s);
         if (!ok) return std::nullopt;
         return s;
@@ -356,6 +390,7 @@ private:
                 !boolean(item, "running", at, app.running) || !boolean(item, "finishedLaunching", at, app.finishedLaunching) ||
                 !text(item, "executable", at, app.executable) || !text(item, "onQuit", at, onQuit))
                 return false;
+            if (!boolean(item, "hung", at, app.hung) || !menus(item, at, app)) return false;
             if (app.name.empty()) return failText(at + ".name is missing");
             if (!app.executable.empty()) {
                 // A bare executable has no bundle unless one is named as well.
@@ -387,13 +422,56 @@ private:
                 if (!unsignedInteger(w, "number", windowAt, window.number) || !text(w, "title", windowAt, window.title) ||
                     !rect(w, "frame", windowAt, window.frame) || !boolean(w, "minimized", windowAt, window.minimized) ||
                     !boolean(w, "fullScreen", windowAt, window.fullScreen) || !integer(w, "level", windowAt, window.level) ||
-                    !picture(w, "picture", windowAt, window.source))
+                    !picture(w, "picture", windowAt, window.source) || !windowExtras(w, windowAt, window))
                     return false;
                 app.windows.push_back(window);
                 return true;
             });
             if (windowsRead) s.applications_.push_back(app);
             return windowsRead;
+        });
+    }
+
+    bool permissions(const json& o, Scenario& s) {
+        auto it = o.find("permissions");
+        if (it == o.end()) return true;
+        if (!it->is_object()) return failField("permissions", "an object", *it);
+        for (const auto& [name, value] : it->items())
+            if (name != "accessibility") return failText("permissions has an unknown permission \"" + name + "\" (known: accessibility)");
+        return optionalBool(*it, "accessibility", "permissions", s.accessibility_);
+    }
+
+    bool takenHotKeys(const json& o, Scenario& s) {
+        return objects(o, "takenHotKeys", "", [&](const json& item, const std::string& at) {
+            TakenHotKey taken;
+            if (!unsignedInteger(item, "keyCode", at, taken.keyCode) || !unsignedInteger(item, "modifierFlags", at, taken.modifierFlags) ||
+                !text(item, "owner", at, taken.owner) || !boolean(item, "enabled", at, taken.enabled))
+                return false;
+            if (!item.contains("keyCode")) return failText(at + ".keyCode is missing");
+            s.takenHotKeys_.push_back(taken);
+            return true;
+        });
+    }
+
+    bool panelAnswers(const json& o, Scenario& s) {
+        return objects(o, "panelAnswers", "", [&](const json& item, const std::string& at) {
+            if (item.size() != 1) return failText(at + " must hold exactly one of choose, cancel, pressAccessoryButton");
+            PanelAnswer answer;
+            if (item.contains("choose")) {
+                if (!text(item, "choose", at, answer.path)) return false;
+                if (answer.path.empty() || answer.path[0] != '/') return failText(at + ".choose must be an absolute path");
+                answer.kind = PanelAnswer::Kind::choose;
+            } else if (item.contains("cancel")) {
+                if (!item["cancel"].is_boolean() || !item["cancel"].get<bool>()) return failField(at + ".cancel", "true", item["cancel"]);
+                answer.kind = PanelAnswer::Kind::cancel;
+            } else if (item.contains("pressAccessoryButton")) {
+                if (!unsignedInteger(item, "pressAccessoryButton", at, answer.buttonIndex)) return false;
+                answer.kind = PanelAnswer::Kind::pressAccessoryButton;
+            } else {
+                return failText(at + " must hold exactly one of choose, cancel, pressAccessoryButton");
+            }
+            s.panelAnswers_.push_back(answer);
+            return true;
         });
     }
 
@@ -453,6 +531,168 @@ private:
         }
     }
 
+    // The window fields beyond its frame: the Space, the title-bar buttons, a close that asks to save.
+    bool windowExtras(const json& w, const std::string& at, Window& window) {
+        if (!unsignedInteger(w, "space", at, window.space) || !boolean(w, "asksToSave", at, window.asksToSaveOnClose)) return false;
+        auto it = w.find("buttons");
+        if (it == w.end()) return true;
+        std::string where = path(at, "buttons");
+        if (!it->is_object()) return failField(where, "an object", *it);
+        return boolean(*it, "close", where, window.buttons.close) && boolean(*it, "minimize", where, window.buttons.minimize) &&
+               boolean(*it, "fullScreen", where, window.buttons.fullScreen);
+    }
+
+    // "standard" (the default), "none", or a list of menus, each with its items.
+    bool menus(const json& item, const std::string& at, ScenarioApplication& app) {
+        auto it = item.find("menus");
+        if (it == item.end() || (it->is_string() && it->get<std::string>() == "standard")) {
+            app.menuBar = StandardMenuBar(app.name);
+            return true;
+        }
+        if (it->is_string() && it->get<std::string>() == "none") return true;
+        if (!it->is_array()) return failField(path(at, "menus"), "\"standard\", \"none\" or a list of menus", *it);
+        std::vector<MenuItem> bar;
+        if (!menuItems(item, "menus", at, bar)) return false;
+        app.menuBar = std::move(bar);
+        return true;
+    }
+    bool menuItems(const json& o, const char* key, const std::string& where, std::vector<MenuItem>& out) {
+        return objects(o, key, where, [&](const json& m, const std::string& at) {
+            MenuItem item;
+            std::string action = "none";
+            std::int64_t modifiers = 0;
+            if (!text(m, "title", at, item.title) || !text(m, "key", at, item.commandCharacter) || !integer(m, "modifiers", at, modifiers) ||
+                !boolean(m, "enabled", at, item.enabled) || !text(m, "action", at, action) || !menuItems(m, "items", at, item.submenu))
+                return false;
+            if (m.contains("modifiers")) item.commandModifiers = modifiers;
+            static const std::pair<const char*, MenuItem::Action> kActions[] = {
+                {"none", MenuItem::Action::none},           {"close", MenuItem::Action::close}, {"minimize", MenuItem::Action::minimize},
+                {"fullScreen", MenuItem::Action::fullScreen}, {"hide", MenuItem::Action::hide},   {"quit", MenuItem::Action::quit}};
+            auto found = std::find_if(std::begin(kActions), std::end(kActions), [&](const auto& a) { return action == a.first; });
+            if (found == std::end(kActions))
+                return failText(at + ".action must be one of none, close, minimize, fullScreen, hide, quit, not \"" + action + "\"");
+            item.action = found->second;
+            out.push_back(std::move(item));
+            return true;
+        });
+    }
+
+    bool point(const json& o, const char* key, const std::string& where, CGPoint& out) {
+        auto it = o.find(key);
+        if (it == o.end()) return failText(path(where, key) + " is missing");
+        if (!it->is_array() || it->size() != 2 || !(*it)[0].is_number() || !(*it)[1].is_number())
+            return failField(path(where, key), "a list of two numbers", *it);
+        out = CGPoint{(*it)[0].get<double>(), (*it)[1].get<double>()};
+        return true;
+    }
+
+    // An injected failure: which calls (bundleIdentifier, window, role, name, call) and what they
+    // answer (error, or a value of the wrong kind), and how often (times).
+    bool fault(const json& f, const std::string& at, ScenarioFault& out) {
+        std::string call = "any";
+        std::uint32_t window = 0;
+        std::int64_t times = 0, error = out.fault.error;
+        if (!text(f, "bundleIdentifier", at, out.bundleIdentifier) || !unsignedInteger(f, "window", at, window) ||
+            !text(f, "role", at, out.fault.role) || !text(f, "name", at, out.fault.name) || !text(f, "call", at, call) ||
+            !integer(f, "error", at, error) || !integer(f, "times", at, times))
+            return false;
+        if (f.contains("window")) out.fault.window = window;
+        if (f.contains("times")) {
+            if (times <= 0) return failText(at + ".times must be a positive whole number");
+            out.fault.times = static_cast<int>(std::min<std::int64_t>(times, 1 << 30));
+        }
+        if (error >= 0 || error < std::numeric_limits<std::int32_t>::min()) return failText(at + ".error must be a negative error code");
+        out.fault.error = static_cast<std::int32_t>(error);
+        static const std::pair<const char*, AXFault::Call> kCalls[] = {{"any", AXFault::Call::any},
+                                                                       {"read", AXFault::Call::read},
+                                                                       {"write", AXFault::Call::write},
+                                                                       {"action", AXFault::Call::action},
+                                                                       {"observe", AXFault::Call::observe}};
+        auto found = std::find_if(std::begin(kCalls), std::end(kCalls), [&](const auto& c) { return call == c.first; });
+        if (found == std::end(kCalls)) return failText(at + ".call must be one of any, read, write, action, observe, not \"" + call + "\"");
+        out.fault.call = found->second;
+        auto value = f.find("value");
+        if (value == f.end()) return true;
+        std::string where = path(at, "value");
+        if (value->is_boolean())
+            out.fault.value = value->get<bool>();
+        else if (value->is_number_integer())
+            out.fault.value = value->get<std::int64_t>();
+        else if (value->is_number())
+            out.fault.value = value->get<double>();
+        else if (value->is_string())
+            out.fault.value = value->get<std::string>();
+        else if (value->is_object() && value->size() == 1 && (value->contains("point") || value->contains("size"))) {
+            CGPoint p;
+            bool isPoint = value->contains("point");
+            if (!point(*value, isPoint ? "point" : "size", where, p)) return false;
+            out.fault.value = isPoint ? AXSubstitute(p) : AXSubstitute(CGSize{p.x, p.y});
+        } else
+            return failField(where, "a truth value, number, text, {\"point\": [x, y]} or {\"size\": [w, h]}", *value);
+        return true;
+    }
+
+    bool accessibility(const json& o, Scenario& s) {
+        auto it = o.find("accessibility");
+        if (it == o.end()) return true;
+        if (!it->is_object()) return failField("accessibility", "an object", *it);
+        const std::pair<const char*, std::optional<double>*> delays[] = {
+            {"minimizeDelay", &s.minimizeDelay_}, {"fullScreenDelay", &s.fullScreenDelay_}, {"messagingTimeout", &s.messagingTimeout_}};
+        for (const auto& [key, out] : delays) {
+            if (!it->contains(key)) continue;
+            double seconds = 0;
+            if (!number(*it, key, "accessibility", seconds, 0)) return false;
+            *out = seconds;
+        }
+        return objects(*it, "faults", "accessibility", [&](const json& f, const std::string& at) {
+            ScenarioFault parsed;
+            if (!fault(f, at, parsed)) return false;
+            s.faults_.push_back(std::move(parsed));
+            return true;
+        });
+    }
+
+    // The fields of the window and Accessibility events.
+    bool windowEvent(const json& item, const std::string& at, ScenarioEvent& event) {
+        using T = ScenarioEvent::Type;
+        switch (event.type) {
+            case T::focusWindow:
+            case T::closeWindow:
+            case T::moveWindow:
+            case T::resizeWindow:
+            case T::retitleWindow:
+            case T::minimizeWindow:
+            case T::deminimizeWindow:
+                if (!item.contains("window")) return failText(at + ".window is missing");
+                if (!unsignedInteger(item, "window", at, event.window)) return false;
+                break;
+            default: break;
+        }
+        switch (event.type) {
+            case T::moveWindow:
+            case T::moveMouse:
+            case T::click: return point(item, "position", at, event.point);
+            case T::resizeWindow: return point(item, "size", at, event.point);
+            case T::retitleWindow: return text(item, "title", at, event.title);
+            case T::switchSpace:
+                if (!item.contains("space")) return failText(at + ".space is missing");
+                return unsignedInteger(item, "space", at, event.space);
+            case T::openWindow: {
+                auto w = item.find("window");
+                if (w == item.end() || !w->is_object()) return failText(at + ".window must be a window object");
+                std::string where = path(at, "window");
+                Window& window = event.newWindow;
+                return unsignedInteger(*w, "number", where, window.number) && text(*w, "title", where, window.title) &&
+                       rect(*w, "frame", where, window.frame) && boolean(*w, "minimized", where, window.minimized) &&
+                       boolean(*w, "fullScreen", where, window.fullScreen) && integer(*w, "level", where, window.level) &&
+                       picture(*w, where, window.source) && windowExtras(*w, where, window);
+            }
+            case T::failAccessibility: return fault(item, at, event.fault);
+            case T::hangApp: return boolean(item, "hung", at, event.hung);
+            default: return true;
+        }
+    }
+
     bool timeline(const json& o, Scenario& s) {
         return objects(o, "timeline", "", [&](const json& item, const std::string& at) {
             ScenarioEvent event;
@@ -465,10 +705,25 @@ private:
                 {"quitApp", ScenarioEvent::Type::quitApp},
                 {"postDistributedNotification", ScenarioEvent::Type::postDistributedNotification},
                 {"darkMode", ScenarioEvent::Type::darkMode},
+                {"activateApp", ScenarioEvent::Type::activateApp},
+                {"focusWindow", ScenarioEvent::Type::focusWindow},
+                {"openWindow", ScenarioEvent::Type::openWindow},
+                {"closeWindow", ScenarioEvent::Type::closeWindow},
+                {"moveWindow", ScenarioEvent::Type::moveWindow},
+                {"resizeWindow", ScenarioEvent::Type::resizeWindow},
+                {"retitleWindow", ScenarioEvent::Type::retitleWindow},
+                {"minimizeWindow", ScenarioEvent::Type::minimizeWindow},
+                {"deminimizeWindow", ScenarioEvent::Type::deminimizeWindow},
+                {"switchSpace", ScenarioEvent::Type::switchSpace},
+                {"moveMouse", ScenarioEvent::Type::moveMouse},
+                {"click", ScenarioEvent::Type::click},
+                {"failAccessibility", ScenarioEvent::Type::failAccessibility},
+                {"hangApp", ScenarioEvent::Type::hangApp},
                 {"launchApp", ScenarioEvent::Type::launchApp},
                 {"finishLaunch", ScenarioEvent::Type::finishLaunch},
                 {"hideApp", ScenarioEvent::Type::hideApp},
                 {"showApp", ScenarioEvent::Type::showApp},
+                {"storeDefaults", ScenarioEvent::Type::storeDefaults},
             };
             bool known = false;
             for (const auto& [typeName, value] : kTypes) {
@@ -477,21 +732,23 @@ private:
                     known = true;
                 }
             }
-            if (!known)
-                return failText(at +
-                                ".type must be one of keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode, launchApp, "
-                                "finishLaunch, hideApp, showApp, not \"" +
-                                type + "\"");
+            if (!known) {
+                std::string names;
+                for (const auto& [typeName, value] : kTypes) names += std::string(names.empty() ? "" : ", ") + typeName;
+                return failText(at + ".type must be one of " + names + ", not \"" + type + "\"");
+            }
             if (!unsignedInteger(item, "keyCode", at, event.keyCode) || !unsignedInteger(item, "modifierFlags", at, event.modifierFlags) ||
                 !boolean(item, "repeat", at, event.isARepeat) || !boolean(item, "dark", at, event.dark) ||
                 !boolean(item, "finished", at, event.finished))
                 return false;
-            bool namesApplication = event.type == ScenarioEvent::Type::quitApp || event.type == ScenarioEvent::Type::launchApp ||
-                                    event.type == ScenarioEvent::Type::finishLaunch || event.type == ScenarioEvent::Type::hideApp ||
-                                    event.type == ScenarioEvent::Type::showApp;
-            const char* targetKey = namesApplication                                                 ? "bundleIdentifier"
-                                    : event.type == ScenarioEvent::Type::postDistributedNotification ? "name"
-                                                                                                     : nullptr;
+            using T = ScenarioEvent::Type;
+            bool namesApp = event.type == T::quitApp || event.type == T::activateApp || event.type == T::openWindow || event.type == T::hangApp ||
+                            event.type == T::launchApp || event.type == T::finishLaunch || event.type == T::hideApp || event.type == T::showApp;
+            const char* targetKey = namesApp                                          ? "bundleIdentifier"
+                                    : event.type == T::postDistributedNotification ? "name"
+                                    : event.type == T::storeDefaults               ? "domain"
+                                                                                   : nullptr;
+            if (!windowEvent(item, at, event)) return false;
             if (targetKey) {
                 if (!text(item, targetKey, at, event.target)) return false;
                 if (event.target.empty()) return failText(at + "." + targetKey + " is missing");
@@ -500,6 +757,14 @@ private:
             if (event.type == ScenarioEvent::Type::launchApp &&
                 std::none_of(s.applications_.begin(), s.applications_.end(), [&](const ScenarioApplication& a) { return a.bundleIdentifier == event.target; }))
                 return failText(at + ".bundleIdentifier names no application of the scenario: \"" + event.target + "\"");
+            if (event.type == ScenarioEvent::Type::storeDefaults) {
+                auto values = item.find("values");
+                if (values == item.end()) return failText(at + ".values is missing");
+                if (!values->is_object()) return failField(at + ".values", "an object", *values);
+                Value stored;
+                if (!propertyListValue(*values, at + ".values", stored)) return false;
+                event.values = *stored.dictionary();
+            }
             s.timeline_.push_back(event);
             return true;
         });
@@ -520,6 +785,27 @@ std::string ScenarioEvent::description() const {
         case Type::finishLaunch: return "finish launch " + target;
         case Type::hideApp: return "hide app " + target;
         case Type::showApp: return "show app " + target;
+        case Type::storeDefaults: {
+            std::string keys;
+            for (const auto& [key, value] : values) keys += (keys.empty() ? "" : ", ") + key;
+            return "store defaults " + target + ": " + keys;
+        }
+        case Type::activateApp: return "activate app " + target;
+        case Type::focusWindow: return "focus window " + std::to_string(window);
+        case Type::openWindow: return "open window \"" + newWindow.title + "\" of " + target;
+        case Type::closeWindow: return "close window " + std::to_string(window);
+        case Type::moveWindow: return "move window " + std::to_string(window) + " to " + pointText(point);
+        case Type::resizeWindow: return "resize window " + std::to_string(window) + " to " + pointText(point);
+        case Type::retitleWindow: return "retitle window " + std::to_string(window) + " \"" + title + "\"";
+        case Type::minimizeWindow: return "minimize window " + std::to_string(window);
+        case Type::deminimizeWindow: return "deminimize window " + std::to_string(window);
+        case Type::switchSpace: return "switch to space " + std::to_string(space);
+        case Type::moveMouse: return "move mouse to " + pointText(point);
+        case Type::click: return "click at " + pointText(point);
+        case Type::failAccessibility:
+            return "fail accessibility " + (fault.fault.name.empty() ? std::string("calls") : fault.fault.name) +
+                   (fault.bundleIdentifier.empty() ? "" : " of " + fault.bundleIdentifier);
+        case Type::hangApp: return (hung ? "hang app " : "unhang app ") + target;
     }
     return {};
 }
@@ -581,6 +867,9 @@ void Scenario::apply(Machine& machine) const {
     fs::create_directories(machine.hostPath(machine.homeDirectory() + "/Library/Preferences"), ec);
     if (darkMode_) machine.setDarkMode(*darkMode_);
     if (!screens_.empty()) machine.setScreens(screens_);
+    if (accessibility_) Permissions::shared().setGranted(Permissions::Kind::accessibility, *accessibility_);
+    for (const auto& taken : takenHotKeys_) HotKeyTable::shared().addTaken(taken);
+    for (const auto& answer : panelAnswers_) FilePanels::shared().pushAnswer(answer);
 
     // Where the user defaults read them: app-group suites live in their group's container.
     for (const Dictionary* domains : {&preferences_, &appGroups_})
@@ -595,6 +884,11 @@ void Scenario::apply(Machine& machine) const {
         if (frontmost_ && *frontmost_ == app.bundleIdentifier)
             if (auto pid = newestProcess(machine, app.bundleIdentifier)) machine.setFrontmostProcess(*pid);
     }
+    auto& accessibility = AccessibilityServer::shared();
+    if (minimizeDelay_) accessibility.setMinimizeDelay(*minimizeDelay_);
+    if (fullScreenDelay_) accessibility.setFullScreenDelay(*fullScreenDelay_);
+    if (messagingTimeout_) accessibility.setMessagingTimeout(std::nullopt, *messagingTimeout_);
+    for (const auto& f : faults_) inject(f);
 }
 
 void Scenario::scheduleTimeline(std::function<void(const ScenarioEvent&)> observer, std::function<void()> done) const {
@@ -646,6 +940,56 @@ void Scenario::perform(const ScenarioEvent& event, const Applications& applicati
             break;
         case ScenarioEvent::Type::hideApp: eachProcess([&](const Process& p) { machine.setProcessHidden(p.pid, true); }); break;
         case ScenarioEvent::Type::showApp: eachProcess([&](const Process& p) { machine.setProcessHidden(p.pid, false); }); break;
+        // As a sibling application stores them: into the domain's file, keys it does not name kept.
+        case ScenarioEvent::Type::storeDefaults: storeIntoDomain(NSUserDefaults::domainFilePath(event.target), event.values); break;
+        default: performWindowEvent(event); break;
+    }
+}
+
+// The window server's side of the timeline: what the applications and the user do to windows.
+void Scenario::performWindowEvent(const ScenarioEvent& event) {
+    Machine& machine = Machine::shared();
+    WindowServer& windows = machine.windowServer();
+    auto pid = pidOf(event.target);
+    auto setMinimized = [&](bool minimized) { windows.update(event.window, [minimized](Window& w) { w.minimized = minimized; }); };
+    switch (event.type) {
+        case ScenarioEvent::Type::activateApp:
+            if (pid) machine.setFrontmostProcess(*pid);
+            break;
+        // As a click on it would: its application comes forward, then the window, out of the Dock if need be.
+        case ScenarioEvent::Type::focusWindow:
+            if (auto w = windows.window(event.window)) {
+                machine.setFrontmostProcess(w->ownerPid);
+                windows.orderFront(w->number);
+                setMinimized(false);
+            }
+            break;
+        case ScenarioEvent::Type::openWindow:
+            if (pid) {
+                Window w = event.newWindow;
+                w.ownerPid = *pid;
+                windows.addWindow(w);
+            }
+            break;
+        case ScenarioEvent::Type::closeWindow: windows.removeWindow(event.window); break;
+        case ScenarioEvent::Type::moveWindow: windows.update(event.window, [&](Window& w) { w.frame.origin = event.point; }); break;
+        case ScenarioEvent::Type::resizeWindow:
+            windows.update(event.window, [&](Window& w) { w.frame.size = CGSize{event.point.x, event.point.y}; });
+            break;
+        case ScenarioEvent::Type::retitleWindow: windows.update(event.window, [&](Window& w) { w.title = event.title; }); break;
+        case ScenarioEvent::Type::minimizeWindow: setMinimized(true); break;
+        case ScenarioEvent::Type::deminimizeWindow: setMinimized(false); break;
+        case ScenarioEvent::Type::switchSpace:
+            windows.setActiveSpace(event.space);
+            machine.activeSpaceDidChange();
+            break;
+        case ScenarioEvent::Type::moveMouse: machine.mouseMoved(event.point); break;
+        case ScenarioEvent::Type::click: machine.click(event.point); break;
+        case ScenarioEvent::Type::failAccessibility: inject(event.fault); break;
+        case ScenarioEvent::Type::hangApp:
+            if (pid) AccessibilityServer::shared().setHung(*pid, event.hung);
+            break;
+        default: break;
     }
 }
 

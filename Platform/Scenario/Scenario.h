@@ -9,7 +9,10 @@
 
 #include "ObjC/Result.h"
 #include "ObjC/Value.h"
+#include "Sim/HotKeyTable.h"
+#include "Sim/AccessibilityServer.h"
 #include "Sim/Machine.h"
+#include "Sim/PanelAnswer.h"
 
 namespace mac::sim {
 
@@ -27,11 +30,46 @@ struct ScenarioApplication {
     Process::TerminateOutcome onQuit = Process::TerminateOutcome::quits;
     std::optional<PictureSource> icon;  // written into the bundle as its icon file
     std::vector<Window> windows;  // owner pid filled in when the process starts
+    std::optional<std::vector<MenuItem>> menuBar;  // the standard menus unless the scenario says
+    bool hung = false;  // answers no Accessibility call
+};
+
+// A failure of Accessibility calls the scenario injects; the application is named by its bundle
+// identifier (empty: any application).
+struct ScenarioFault {
+    std::string bundleIdentifier;
+    AXFault fault;
 };
 
 // One step of a scenario's timeline, `at` seconds after the timeline is scheduled.
 struct ScenarioEvent {
-    enum class Type { keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode, launchApp, finishLaunch, hideApp, showApp };
+    enum class Type {
+        keyDown,
+        keyUp,
+        flagsChanged,
+        quitApp,
+        postDistributedNotification,
+        darkMode,
+        activateApp,
+        focusWindow,
+        openWindow,
+        closeWindow,
+        moveWindow,
+        resizeWindow,
+        retitleWindow,
+        minimizeWindow,
+        deminimizeWindow,
+        switchSpace,
+        moveMouse,
+        click,
+        failAccessibility,
+        hangApp,
+        launchApp,
+        finishLaunch,
+        hideApp,
+        showApp,
+        storeDefaults,
+    };
     double at = 0;
     Type type = Type::keyDown;
     std::uint16_t keyCode = 0;
@@ -39,9 +77,18 @@ struct ScenarioEvent {
     bool isARepeat = false;
     bool dark = false;  // darkMode: the system's dark setting from now on
     bool finished = true;  // launchApp: false starts it still launching, until finishLaunch
-    // The bundle identifier of the application (quitApp, launchApp, finishLaunch, hideApp, showApp),
-    // or the name of the notification to post.
+    // The bundle identifier of the application (quitApp, launchApp, finishLaunch, hideApp, showApp,
+    // and the application events), the name of the notification to post, or the defaults domain
+    // (or app group) to store into.
     std::string target;
+    Dictionary values;  // storeDefaults: what is stored
+    std::uint32_t window = 0;  // the window-server number of the window a window event changes
+    CGPoint point;             // where the window moves, its new size, or where the pointer goes
+    std::string title;         // retitleWindow
+    Window newWindow;          // openWindow
+    std::uint64_t space = 1;   // switchSpace
+    ScenarioFault fault;       // failAccessibility
+    bool hung = true;          // hangApp: whether the application stops answering or answers again
 
     // A short readable line: "key down 48 flags 0x80000", "quit app cn.mirelon.Zorvo".
     std::string description() const;
@@ -80,6 +127,7 @@ private:
     Scenario() = default;
     using Applications = std::shared_ptr<const std::vector<ScenarioApplication>>;
     static void perform(const ScenarioEvent& event, const Applications& applications);
+    static void performWindowEvent(const ScenarioEvent& event);
 
     std::string name_;
     TimeMode timeMode_ = TimeMode::virtualTime;
@@ -92,7 +140,12 @@ private:
     bool systemProcesses_ = false;
     Dictionary preferences_;  // domain -> contents of its user-defaults file
     Dictionary appGroups_;    // group -> contents of the group's suite
+    std::optional<bool> accessibility_;
+    std::vector<TakenHotKey> takenHotKeys_;
+    std::vector<PanelAnswer> panelAnswers_;
     std::vector<ScenarioEvent> timeline_;
+    std::optional<double> minimizeDelay_, fullScreenDelay_, messagingTimeout_;
+    std::vector<ScenarioFault> faults_;
 };
 
 }  // namespace mac::sim

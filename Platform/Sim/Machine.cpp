@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "Sim/KeyboardFlags.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +34,10 @@ Machine& Machine::shared() {
     return *machine;
 }
 
-Machine::Machine() { reset(); }
+Machine::Machine() {
+    reset();
+    windowServer_.setChangeHandler([this] { announce(SystemEvent::windowsChanged); });
+}
 
 void Machine::addResetHandler(std::function<void()> handler) {
     std::lock_guard lock(mutex_);
@@ -321,7 +325,7 @@ void Machine::setProcessFinishedLaunching(std::int32_t pid) {
 }
 
 void Machine::setProcessHidden(std::int32_t pid, bool hidden) {
-    changeProcess(pid, [hidden](Process& p) { return std::exchange(p.hidden, hidden) != hidden; }, hidden ? "hidden" : "shown");
+    changeProcess(pid, [hidden](Process& p) { return std::exchange(p.hidden, hidden) != hidden; }, hidden ? "hidden" : "unhidden");
 }
 
 void Machine::setTerminateOutcome(std::int32_t pid, Process::TerminateOutcome outcome) {
@@ -347,9 +351,11 @@ void Machine::setFrontmostProcess(std::optional<std::int32_t> pid) {
             activated = *it;
         }
     }
+    if (!activated) return;
+    windowServer_.orderFrontOwner(activated->pid);
     // An activation unhides the application first, as macOS does.
-    if (shown) notifyProcess("shown", *activated);
-    if (activated) notifyProcess("activated", *activated);
+    if (shown) notifyProcess("unhidden", *activated);
+    notifyProcess("activated", *activated);
 }
 
 std::optional<std::int32_t> Machine::currentProcess() const {
@@ -417,6 +423,7 @@ void Machine::setInputRouter(InputRouter router) {
 
 void Machine::inject(const InputEvent& input) {
     InputEvent event = input;
+    event.modifierFlags = EventFlags(event.modifierFlags);
     if (event.isMouse()) {
         // The window server routes pointer input by what lies under the pointer.
         windowServer_.setPointerLocation(event.location);
@@ -425,15 +432,16 @@ void Machine::inject(const InputEvent& input) {
         if (!event.targetPid && under) event.targetPid = under->ownerPid;
         bool down = event.type == InputEvent::Type::leftMouseDown || event.type == InputEvent::Type::rightMouseDown;
         if (down && under) {
-            windowServer_.orderFront(under->number);
+            // The application comes forward first, then the window inside it, as Accessibility reports.
             event.activatedOwner = frontmostProcess() != under->ownerPid;
             if (event.activatedOwner) setFrontmostProcess(under->ownerPid);
+            windowServer_.orderFront(under->number);
         }
     }
     {
         std::lock_guard lock(mutex_);
         if (!event.targetPid && !event.isMouse()) event.targetPid = frontmost_;
-        if (event.type == InputEvent::Type::flagsChanged || event.type == InputEvent::Type::keyDown) modifierFlags_ = event.modifierFlags;
+        if (event.type == InputEvent::Type::flagsChanged || event.type == InputEvent::Type::keyDown) modifierFlags_ = WithDeviceFlags(input.modifierFlags);
     }
     InputRouter router;
     {

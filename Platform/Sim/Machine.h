@@ -119,12 +119,14 @@ public:
     // The process ends whatever it would answer (a forced quit, or the application quitting by
     // itself); false when there is no such process.
     bool endProcess(std::int32_t pid);
-    // Each change is announced to the process observers ("finishedLaunching", "hidden", "shown").
+    // Each change is announced to the process observers ("finishedLaunching", "hidden", "unhidden").
     void setProcessFinishedLaunching(std::int32_t pid);
     void setProcessHidden(std::int32_t pid, bool hidden);
     void setTerminateOutcome(std::int32_t pid, Process::TerminateOutcome outcome);
     std::optional<std::int32_t> frontmostProcess() const;
-    // Only an application can come to the front: a process that is none leaves it as it is.
+    // Activating an application shows it and brings its windows in front of the others' (each in
+    // its level, keeping their order). Only an application can come to the front: a process that is
+    // none leaves it as it is.
     void setFrontmostProcess(std::optional<std::int32_t> pid);
     std::optional<std::int32_t> currentProcess() const;
 
@@ -141,14 +143,16 @@ public:
     bool removeWindow(std::uint32_t number);
 
     // Observers of process changes (launched, terminated, activated, finishedLaunching, hidden,
-    // shown), called on the thread that made
+    // unhidden), called on the thread that made
     // the change; AppKit turns them into workspace notifications on the main queue. An observer that
     // is wiring rather than state (the workspace's own) survives a reset when `keepOnReset` is set.
     using ProcessObserver = std::function<void(const std::string& change, const Process& process)>;
     int addProcessObserver(ProcessObserver observer, bool keepOnReset = false);
     // Observers of system events, called on the thread that caused them. The machine only announces:
     // the frameworks that own the effects (the defaults file, the workspace notifications) listen.
-    enum class SystemEvent { darkModeChanged, didWake, activeSpaceDidChange, screensChanged };
+    // windowsChanged follows every change of the window server's windows, their order or the active
+    // Space, on the changing thread.
+    enum class SystemEvent { darkModeChanged, didWake, activeSpaceDidChange, screensChanged, windowsChanged };
     using SystemObserver = std::function<void(SystemEvent event)>;
     int addSystemObserver(SystemObserver observer, bool keepOnReset = false);
     // Either kind of observer.
@@ -161,6 +165,7 @@ public:
     // loop. The router is wiring, not state: a reset keeps it.
     using InputRouter = std::function<void(const InputEvent&)>;
     void setInputRouter(InputRouter router);
+    // Flags as given in AppKit's bits; the keyboard adds its device bits (Sim/KeyboardFlags.h).
     void inject(const InputEvent& event);
     void keyDown(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isARepeat = false);
     void keyUp(std::uint16_t keyCode, std::uint64_t modifierFlags);
@@ -173,6 +178,7 @@ public:
     void mouseUp(CGPoint location, int clickCount = 1);
     void click(CGPoint location);
     void scrollWheel(CGPoint location, double deltaX, double deltaY, bool preciseDeltas);
+    // The modifier keys held, with the keyboard's device bits.
     std::uint64_t currentModifierFlags() const;
 
     // Routes, trusted certificates and the request log (locked on its own).

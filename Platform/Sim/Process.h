@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Sim/MenuBar.h"
 
 namespace mac::sim {
 
@@ -26,6 +29,7 @@ struct Process {
     // False for a process that is no application (the window server itself): it may own windows,
     // but the workspace does not list it and no running-application object stands for it.
     bool isApplication = true;
+    std::optional<std::vector<MenuItem>> menuBar;  // absent: the application has no menu bar
 };
 
 }  // namespace mac::sim

@@ -87,6 +87,22 @@ void WindowServer::reset() {
     activeSpace_ = 1;
 }
 
+void WindowServer::setChangeHandler(std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    changeHandler_ = std::move(handler);
+}
+
+bool WindowServer::mutate(const std::function<bool()>& change) {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (!change()) return false;
+        handler = changeHandler_;
+    }
+    if (handler) handler();
+    return true;
+}
+
 std::vector<WindowServer::Entry>::iterator WindowServer::find(std::uint32_t number) {
     return std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.window.number == number; });
 }
@@ -100,27 +116,29 @@ void WindowServer::sortByLevel() {
 }
 
 std::uint32_t WindowServer::addWindow(Window window) {
-    std::lock_guard lock(mutex_);
-    if (window.number == 0 || find(window.number) != entries_.end()) window.number = nextNumber_;
-    nextNumber_ = std::max(nextNumber_, window.number + 1);
-    if (!finite(window.frame)) window.frame = CGRect{};
-    window.frame.size = {std::max(0.0, window.frame.size.width), std::max(0.0, window.frame.size.height)};
-    entries_.insert(entries_.begin(), Entry{window, nullptr, false});
-    sortByLevel();
+    mutate([&] {
+        if (window.number == 0 || find(window.number) != entries_.end()) window.number = nextNumber_;
+        nextNumber_ = std::max(nextNumber_, window.number + 1);
+        if (!finite(window.frame)) window.frame = CGRect{};
+        window.frame.size = {std::max(0.0, window.frame.size.width), std::max(0.0, window.frame.size.height)};
+        entries_.insert(entries_.begin(), Entry{window, nullptr, false});
+        sortByLevel();
+        return true;
+    });
     return window.number;
 }
 
 bool WindowServer::removeWindow(std::uint32_t number) {
-    std::lock_guard lock(mutex_);
-    auto it = find(number);
-    if (it == entries_.end()) return false;
-    entries_.erase(it);
-    return true;
+    return mutate([&] {
+        auto it = find(number);
+        if (it == entries_.end()) return false;
+        entries_.erase(it);
+        return true;
+    });
 }
 
 void WindowServer::removeWindowsOf(std::int32_t ownerPid) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [&](const Entry& e) { return e.window.ownerPid == ownerPid; });
+    mutate([&] { return std::erase_if(entries_, [&](const Entry& e) { return e.window.ownerPid == ownerPid; }) > 0; });
 }
 
 std::vector<Window> WindowServer::windows() const {
@@ -146,63 +164,77 @@ std::optional<Window> WindowServer::window(std::uint32_t number) const {
 }
 
 bool WindowServer::update(std::uint32_t number, const std::function<void(Window&)>& change) {
-    std::lock_guard lock(mutex_);
-    auto it = find(number);
-    if (it == entries_.end()) return false;
-    Window before = it->window;
-    change(it->window);
-    Window& w = it->window;
-    w.number = before.number;
-    if (!finite(w.frame)) w.frame = before.frame;
-    w.frame.size = {std::max(0.0, w.frame.size.width), std::max(0.0, w.frame.size.height)};
-    w.alpha = std::isfinite(w.alpha) ? std::clamp(w.alpha, 0.0, 1.0) : before.alpha;
-    // A picture made from the source follows the window's size and title; a rendered one stays.
-    if (it->fromSource && (!(w.frame.size == before.frame.size) || w.title != before.title || w.source.kind != before.source.kind ||
-                           w.source.color != before.source.color || w.source.file != before.source.file)) {
-        it->rendered = nullptr;
-        it->fromSource = false;
-    }
-    if (w.level != before.level) {
+    return mutate([&] {
+        auto it = find(number);
+        if (it == entries_.end()) return false;
+        Window before = it->window;
+        change(it->window);
+        Window& w = it->window;
+        w.number = before.number;
+        if (!finite(w.frame)) w.frame = before.frame;
+        w.frame.size = {std::max(0.0, w.frame.size.width), std::max(0.0, w.frame.size.height)};
+        w.alpha = std::isfinite(w.alpha) ? std::clamp(w.alpha, 0.0, 1.0) : before.alpha;
+        // A picture made from the source follows the window's size and title; a rendered one stays.
+        if (it->fromSource && (!(w.frame.size == before.frame.size) || w.title != before.title || w.source.kind != before.source.kind ||
+                               w.source.color != before.source.color || w.source.file != before.source.file)) {
+            it->rendered = nullptr;
+            it->fromSource = false;
+        }
+        if (w.level != before.level) {
+            Entry moved = *it;
+            entries_.erase(it);
+            entries_.insert(entries_.begin(), moved);
+            sortByLevel();
+        }
+        return true;
+    });
+}
+
+bool WindowServer::orderFront(std::uint32_t number) {
+    return mutate([&] {
+        auto it = find(number);
+        if (it == entries_.end()) return false;
         Entry moved = *it;
         entries_.erase(it);
         entries_.insert(entries_.begin(), moved);
         sortByLevel();
-    }
-    return true;
-}
-
-bool WindowServer::orderFront(std::uint32_t number) {
-    std::lock_guard lock(mutex_);
-    auto it = find(number);
-    if (it == entries_.end()) return false;
-    Entry moved = *it;
-    entries_.erase(it);
-    entries_.insert(entries_.begin(), moved);
-    sortByLevel();
-    return true;
+        return true;
+    });
 }
 
 bool WindowServer::orderBack(std::uint32_t number) {
-    std::lock_guard lock(mutex_);
-    auto it = find(number);
-    if (it == entries_.end()) return false;
-    Entry moved = *it;
-    entries_.erase(it);
-    entries_.push_back(moved);
-    sortByLevel();
-    return true;
+    return mutate([&] {
+        auto it = find(number);
+        if (it == entries_.end()) return false;
+        Entry moved = *it;
+        entries_.erase(it);
+        entries_.push_back(moved);
+        sortByLevel();
+        return true;
+    });
+}
+
+void WindowServer::orderFrontOwner(std::int32_t ownerPid) {
+    mutate([&] {
+        auto before = entries_;
+        std::stable_partition(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.window.ownerPid == ownerPid; });
+        sortByLevel();
+        return !std::equal(before.begin(), before.end(), entries_.begin(), entries_.end(),
+                           [](const Entry& a, const Entry& b) { return a.window.number == b.window.number; });
+    });
 }
 
 bool WindowServer::orderRelative(std::uint32_t number, bool above, std::uint32_t relativeTo) {
-    std::lock_guard lock(mutex_);
-    auto it = find(number);
-    if (it == entries_.end() || number == relativeTo || find(relativeTo) == entries_.end()) return false;
-    Entry moved = *it;
-    entries_.erase(it);
-    auto other = find(relativeTo);
-    moved.window.level = other->window.level;
-    entries_.insert(above ? other : other + 1, moved);
-    return true;
+    return mutate([&] {
+        auto it = find(number);
+        if (it == entries_.end() || number == relativeTo || find(relativeTo) == entries_.end()) return false;
+        Entry moved = *it;
+        entries_.erase(it);
+        auto other = find(relativeTo);
+        moved.window.level = other->window.level;
+        entries_.insert(above ? other : other + 1, moved);
+        return true;
+    });
 }
 
 BitmapRef WindowServer::picture(std::uint32_t number) const { return picture(number, std::optional<double>()); }
@@ -275,8 +307,11 @@ std::uint64_t WindowServer::activeSpace() const {
 }
 
 void WindowServer::setActiveSpace(std::uint64_t space) {
-    std::lock_guard lock(mutex_);
-    activeSpace_ = space;
+    mutate([&] {
+        bool differs = activeSpace_ != space;
+        activeSpace_ = space;
+        return differs;
+    });
 }
 
 }  // namespace mac::sim

@@ -21,6 +21,11 @@ struct PictureSource {
     std::string file;                   // host path, for file pictures
 };
 
+// The title-bar buttons of a window; a window without one reports no such button.
+struct WindowButtons {
+    bool close = true, minimize = true, fullScreen = true;
+};
+
 // One window as the window server knows it: every window of every process, the tool's own ones
 // included. Accessibility and the window list answer from these.
 struct Window {
@@ -36,6 +41,8 @@ struct Window {
     bool ignoresMouseEvents = false;
     double alpha = 1;
     PictureSource source;
+    WindowButtons buttons;
+    bool asksToSaveOnClose = false;  // a close asks to save first, and the window stays
 };
 
 // The machine's window server: the windows in one front-to-back order (by level, then by order
@@ -45,6 +52,9 @@ struct Window {
 class WindowServer {
 public:
     void reset();
+    // Called after every change of the windows, their order or the active Space (not of pictures or
+    // the pointer), on the changing thread and outside the lock. Wiring: a reset keeps it.
+    void setChangeHandler(std::function<void()> handler);
 
     // Adds in front of the windows of its level; assigns a number when the given one is 0.
     std::uint32_t addWindow(Window window);
@@ -61,6 +71,8 @@ public:
     // Order within a level.
     bool orderFront(std::uint32_t number);
     bool orderBack(std::uint32_t number);
+    // Every window of the process in front of the other windows of its level, keeping their order.
+    void orderFrontOwner(std::int32_t ownerPid);
     // Just in front of (above) or behind another window, taking its level.
     bool orderRelative(std::uint32_t number, bool above, std::uint32_t relativeTo);
 
@@ -92,6 +104,8 @@ private:
     };
     BitmapRef picture(std::uint32_t number, std::optional<double> scale) const;
     void sortByLevel();
+    // Runs `change` under the lock; when it reports a change, tells the change handler.
+    bool mutate(const std::function<bool()>& change);
     std::vector<Entry>::iterator find(std::uint32_t number);
     std::vector<Entry>::const_iterator find(std::uint32_t number) const;
 
@@ -100,6 +114,7 @@ private:
     std::uint32_t nextNumber_ = 100;
     CGPoint pointer_;
     std::uint64_t activeSpace_ = 1;
+    std::function<void()> changeHandler_;
 };
 
 // The pixels a picture source gives for a size in points (made once per source and size where
