@@ -12,7 +12,7 @@
 #   Dispatch             the clock, the main run loop and the queues
 #   ObjC                 the object runtime, its values, the shared instances  -> Dispatch Sim
 #   CoreGraphics         geometry, the coordinate rule, drawing over cairo,
-#                        low-level events and event taps                       -> Dispatch Sim
+#                        low-level events and event taps, the window list      -> ObjC Dispatch Sim
 #   Foundation                                                                 -> ObjC Dispatch Sim
 #   OSLog                                                                      -> ObjC Sim
 #   Carbon, SystemConfiguration                                                -> Sim

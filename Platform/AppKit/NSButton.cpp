@@ -43,6 +43,17 @@ void NSButtonCell::setImagePosition(NSCellImagePosition position) {
     changed();
 }
 
+void NSButtonCell::setBezelColor(const NSColorRef& color) {
+    bezelColor_ = color;
+    changed();
+}
+
+NSStringAttributes NSButtonCell::textAttributes() const {
+    NSStringAttributes a = NSCell::textAttributes();
+    if (bezelColor_ && isBordered() && !isBox() && isEnabled()) a.foregroundColor = NSColor::whiteColor();
+    return a;
+}
+
 bool NSButtonCell::keepsState() const {
     return type_ == NSButtonType::switch_ || type_ == NSButtonType::radio || type_ == NSButtonType::pushOnPushOff ||
            type_ == NSButtonType::toggle || type_ == NSButtonType::onOff;
@@ -67,8 +78,19 @@ void NSButtonCell::drawWithFrame(const CGRect& frame, NSView& view) {
     if (isBordered() && !isBox()) {
         CGRect bezel = CGRectInset(frame, 0.5, 0.5);
         auto path = NSBezierPath::bezierPathWithRoundedRect(bezel, 5, 5);
-        (isHighlighted() ? NSColor::colorWithWhite(0.5, 0.35) : bezelColor_ ? bezelColor_ : NSColor::controlColor())->setFill();
-        path->fill();
+        auto pressed = NSColor::colorWithWhite(0.5, 0.35);
+        if (bezelColor_) {
+            // A coloured bezel keeps its colour and darkens while pressed.
+            bezelColor_->setFill();
+            path->fill();
+            if (isHighlighted()) {
+                pressed->setFill();
+                path->fill();
+            }
+        } else {
+            (isHighlighted() ? pressed : NSColor::controlColor())->setFill();
+            path->fill();
+        }
         NSColor::separatorColor()->setStroke();
         path->setLineWidth(1);
         path->stroke();
@@ -107,8 +129,13 @@ void NSButtonCell::drawInteriorWithFrame(const CGRect& frame, NSView& view) {
         CGFloat scale = std::min({1.0, f.size.width / std::max(1.0, s.width), f.size.height / std::max(1.0, s.height)});
         CGSize drawn{s.width * scale, s.height * scale};
         CGFloat ix = imageOnly ? f.midX() - drawn.width / 2 : x;
-        img->drawInRect(CGRect::make(ix, f.midY() - drawn.height / 2, drawn.width, drawn.height), CGRectZero, NSCompositingOperation::sourceOver,
-                        isEnabled() ? 1 : 0.5);
+        CGRect at = CGRect::make(ix, f.midY() - drawn.height / 2, drawn.width, drawn.height);
+        CGFloat fraction = isEnabled() ? 1 : 0.5;
+        // A template image is a shape: it shows in the text's colour, following the appearance.
+        if (img->isTemplate())
+            img->drawTintedInRect(at, NSColor::labelColor(), fraction);
+        else
+            img->drawInRect(at, CGRectZero, NSCompositingOperation::sourceOver, fraction);
         x += drawn.width + 4;
     }
     if (!imageOnly && text.width > 0) drawAtPoint(title(), {img ? x : f.midX() - text.width / 2, f.midY() - text.height / 2}, attributes);

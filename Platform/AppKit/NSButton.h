@@ -32,6 +32,11 @@ public:
     void setBezelColor(NSColorRef color) { bezelColor_ = std::move(color); }
     // Check boxes, radio buttons and on-off buttons keep a state that a click changes.
     bool keepsState() const;
+    // A bordered push button's fill (its title then shows in white); none: the control colour.
+    NSColorRef bezelColor() const { return bezelColor_; }
+    void setBezelColor(const NSColorRef& color);
+
+    NSStringAttributes textAttributes() const override;
 
     CGSize cellSize() const override;
     void drawWithFrame(const CGRect& frame, NSView& view) override;
@@ -71,6 +76,8 @@ public:
     void setBezelStyle(NSBezelStyle style) { buttonCell()->setBezelStyle(style); }
     bool isBordered() const { return cell()->isBordered(); }
     void setBordered(bool bordered) { cell()->setBordered(bordered); }
+    NSColorRef bezelColor() const { return buttonCell()->bezelColor(); }
+    void setBezelColor(const NSColorRef& color) { buttonCell()->setBezelColor(color); }
     NSCellImagePosition imagePosition() const { return buttonCell()->imagePosition(); }
     void setImagePosition(NSCellImagePosition position) { buttonCell()->setImagePosition(position); }
     NSColorRef bezelColor() const { return buttonCell()->bezelColor(); }

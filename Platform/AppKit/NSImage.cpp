@@ -5,6 +5,7 @@
 
 #include "AppKit/NSGraphicsContext.h"
 #include "Sim/Machine.h"
+#include "Sim/ProtectedFiles.h"
 
 namespace mac {
 
@@ -32,7 +33,7 @@ NSImageRef NSImage::makeWithCGImage(const CGImageRef& cg, CGSize size) {
 }
 
 NSImageRef NSImage::makeWithContentsOfFile(const std::string& macPath) {
-    if (macPath.empty()) return nullptr;
+    if (macPath.empty() || !sim::MayReadPath(macPath)) return nullptr;
     return makeWithCGImage(CGImage::makeFromPNGFile(sim::Machine::shared().hostPath(macPath)), {});
 }
 
@@ -105,6 +106,21 @@ void NSImage::drawInRect(const CGRect& rect, const CGRect& fromRect, NSCompositi
     } else {
         rep->drawInRect(ctx, dest);
     }
+    ctx.restoreGState();
+}
+
+void NSImage::drawTintedInRect(const CGRect& rect, const NSColorRef& color, CGFloat fraction) const {
+    auto context = NSGraphicsContext::currentContext();
+    if (!context || !color || !isValid()) return;
+    CGContext& ctx = context->cgContext();
+    ctx.saveGState();
+    ctx.setAlpha(ctx.alpha() * (std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 1.0));
+    ctx.beginTransparencyLayer();
+    drawInRect(rect);
+    ctx.setBlendMode(CGBlendMode::sourceIn);
+    ctx.setFillColor(color->cgColor());
+    ctx.fill(CGRectStandardize(rect));
+    ctx.endTransparencyLayer();
     ctx.restoreGState();
 }
 

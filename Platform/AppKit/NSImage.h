@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AppKit/NSColor.h"
 #include "AppKit/NSImageRep.h"
 #include "ObjC/Value.h"
 #include "ObjC/NSObject.h"
@@ -46,9 +47,15 @@ public:
     // The pixels that would draw into the rectangle (the image's own size when absent).
     CGImageRef CGImageForProposedRect(const CGRect* proposed) const;
 
+    // A template image is a shape (only its alpha counts): controls draw it in their own colour.
+    bool isTemplate() const { return template_; }
+    void setTemplate(bool isTemplate) { template_ = isTemplate; }
+
     void drawInRect(const CGRect& rect) const;
     void drawInRect(const CGRect& rect, const CGRect& fromRect, NSCompositingOperation operation, CGFloat fraction) const;
     void drawAtPoint(CGPoint point, const CGRect& fromRect, NSCompositingOperation operation, CGFloat fraction) const;
+    // The image's shape filled with the colour (resolved against the current drawing appearance).
+    void drawTintedInRect(const CGRect& rect, const NSColorRef& color, CGFloat fraction) const;
 
 private:
     NSImage() = default;
@@ -56,6 +63,7 @@ private:
 
     CGSize size_;
     std::vector<std::shared_ptr<NSImageRep>> reps_;
+    bool template_ = false;
 };
 
 }  // namespace mac

@@ -37,6 +37,11 @@ void NSTitlebarView::setLook(bool transparent, bool titleVisible) {
     setNeedsDisplay(true);
 }
 
+std::shared_ptr<NSView> NSTitlebarView::hitTest(CGPoint pointInSuperview) {
+    auto hit = NSView::hitTest(pointInSuperview);
+    return transparent_ && hit.get() == this ? nullptr : hit;
+}
+
 void NSTitlebarView::drawRect(const CGRect&) {
     auto ctx = NSGraphicsContext::currentContext();
     auto w = window();

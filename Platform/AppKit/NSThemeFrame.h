@@ -37,6 +37,8 @@ public:
     void setLook(bool transparent, bool titleVisible);
     void drawRect(const CGRect& dirtyRect) override;
     bool drawsLayerContent(const CALayer& layer) const override { return (!transparent_ || titleVisible_) && NSView::drawsLayerContent(layer); }
+    // A transparent title bar keeps only its buttons: elsewhere the content under it takes the click.
+    std::shared_ptr<NSView> hitTest(CGPoint pointInSuperview) override;
 
 protected:
     NSTitlebarView() = default;

@@ -93,6 +93,9 @@ public:
     virtual std::int64_t tag() const { return -1; }
     const NSUserInterfaceItemIdentifier& identifier() const { return identifier_; }
     void setIdentifier(NSUserInterfaceItemIdentifier identifier) { identifier_ = std::move(identifier); }
+    // The help text shown while the pointer rests on the view (kept; there is no help window here).
+    const std::string& toolTip() const { return toolTip_; }
+    void setToolTip(std::string toolTip) { toolTip_ = std::move(toolTip); }
 
     // Hit testing: the deepest visible view under a point of the superview's space, or none.
     virtual std::shared_ptr<NSView> hitTest(CGPoint pointInSuperview);
@@ -228,6 +231,7 @@ private:
     bool hidden_ = false;
     CGFloat alpha_ = 1;
     NSUserInterfaceItemIdentifier identifier_;
+    std::string toolTip_;
     bool needsLayout_ = true;
     bool needsDisplay_ = true;
     bool drawsNothing_ = false;

@@ -18,7 +18,13 @@
 
 namespace mac {
 
-MAC_OBJECT_IMPL(NSWindow, NSResponder)
+MAC_OBJECT_IMPL(NSWindow, NSResponder, [](ObjCClass& c) {
+    // What the close button sends.
+    c.addMethod("performClose:", [](NSObject& self, const Value& sender) {
+        static_cast<NSWindow&>(self).performClose(sender.object());
+        return Value();
+    });
+})
 
 namespace {
 constexpr CGFloat kButtonSide = 14;
@@ -81,6 +87,8 @@ void NSWindow::initWithContentRect(const CGRect& contentRect, std::uint64_t styl
         buttons_.push_back(button);
         frameView_->titlebar()->addSubview(button);
     }
+    buttons_[NSWindowCloseButton]->setTarget(me);
+    buttons_[NSWindowCloseButton]->setAction("performClose:");
     setContentView(NSView::make(contentRectForFrameRect(CGRect{{0, 0}, frame_.size})));
     frameView_->setWindowOfSubtree(me);
     placeOnServer();

@@ -228,4 +228,16 @@ std::vector<URL> NSWorkspace::openedURLs() const {
     return opened_;
 }
 
+void NSWorkspace::activateFileViewerSelectingURLs(const std::vector<URL>& fileURLs) {
+    auto files = NSFileManager::defaultManager();
+    std::lock_guard lock(mutex_);
+    for (const auto& url : fileURLs)
+        if (url.isFileURL() && files->fileExistsAtPath(url.path())) revealed_.push_back(url);
+}
+
+std::vector<URL> NSWorkspace::revealedURLs() const {
+    std::lock_guard lock(mutex_);
+    return revealed_;
+}
+
 }  // namespace mac

@@ -71,6 +71,10 @@ public:
     bool openURL(const URL& url);
     // What openURL has opened since the machine was last reset, in order.
     std::vector<URL> openedURLs() const;
+    // Shows the files selected in Finder windows: the existing ones are revealed (in order, kept
+    // since the machine was last reset); missing files are left out.
+    void activateFileViewerSelectingURLs(const std::vector<URL>& fileURLs);
+    std::vector<URL> revealedURLs() const;
 
 private:
     NSWorkspace() = default;
@@ -86,6 +90,7 @@ private:
     // What key-value observers last saw, so a change reports the list from before it.
     std::vector<std::shared_ptr<NSRunningApplication>> observed_;
     std::vector<URL> opened_;
+    std::vector<URL> revealed_;
 };
 
 }  // namespace mac

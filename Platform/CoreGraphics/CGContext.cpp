@@ -112,7 +112,27 @@ void CGContext::setLineWidth(CGFloat width) {
 }
 
 void CGContext::setBlendMode(CGBlendMode mode) {
-    cairo_set_operator(cr_, mode == CGBlendMode::copy ? CAIRO_OPERATOR_SOURCE : mode == CGBlendMode::clear ? CAIRO_OPERATOR_CLEAR : CAIRO_OPERATOR_OVER);
+    cairo_operator_t op = CAIRO_OPERATOR_OVER;
+    if (mode == CGBlendMode::copy) op = CAIRO_OPERATOR_SOURCE;
+    if (mode == CGBlendMode::clear) op = CAIRO_OPERATOR_CLEAR;
+    if (mode == CGBlendMode::sourceIn) op = CAIRO_OPERATOR_IN;
+    cairo_set_operator(cr_, op);
+}
+
+void CGContext::beginTransparencyLayer() {
+    saveGState();
+    layerAlphas_.push_back(state().alpha);
+    cairo_push_group(cr_);
+    state().alpha = 1;
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+}
+
+void CGContext::endTransparencyLayer() {
+    if (layerAlphas_.empty()) return;
+    cairo_pop_group_to_source(cr_);
+    cairo_paint_with_alpha(cr_, layerAlphas_.back());
+    layerAlphas_.pop_back();
+    restoreGState();
 }
 
 void CGContext::setShouldAntialias(bool antialias) { cairo_set_antialias(cr_, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE); }

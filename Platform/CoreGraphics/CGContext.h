@@ -15,7 +15,7 @@ typedef struct _cairo cairo_t;
 namespace mac {
 
 enum class CGInterpolationQuality { default_ = 0, none = 1, low = 2, medium = 4, high = 3 };
-enum class CGBlendMode { normal = 0, clear = 16, copy = 17 };
+enum class CGBlendMode { normal = 0, clear = 16, copy = 17, sourceIn = 18 };
 
 class CGContext;
 using CGContextRef = std::shared_ptr<CGContext>;
@@ -62,6 +62,10 @@ public:
     void setBlendMode(CGBlendMode mode);
     void setShouldAntialias(bool antialias);
     void setInterpolationQuality(CGInterpolationQuality quality);
+    // Drawing between these goes into a layer of its own that is then laid over the context with
+    // the context's alpha, as one picture (so sourceIn inside the layer sees only the layer).
+    void beginTransparencyLayer();
+    void endTransparencyLayer();
     CGFloat alpha() const { return state().alpha; }
 
     void beginPath();
@@ -107,6 +111,7 @@ private:
 
     cairo_t* cr_ = nullptr;
     bool ownsCairo_ = false;
+    std::vector<CGFloat> layerAlphas_;  // the alpha each open transparency layer is laid over with
     std::shared_ptr<sim::Bitmap> bitmap_;
     int width_ = 0, height_ = 0;
     std::vector<GState> states_{GState{}};

@@ -1,11 +1,14 @@
 #include "Foundation/NSFileManager.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
 #include "Foundation/NSBundle.h"
 #include "ObjC/SharedInstance.h"
 #include "Sim/Machine.h"
+#include "Sim/ProtectedFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -72,6 +75,10 @@ bool NSFileManager::fileExistsAtPath(const std::string& path, bool* isDirectory)
     return exists;
 }
 
+bool NSFileManager::isReadableFileAtPath(const std::string& path) const {
+    return fileExistsAtPath(path) && sim::MayReadPath(path) && ::access(host(path).c_str(), R_OK) == 0;
+}
+
 std::vector<URL> NSFileManager::URLsForDirectory(NSSearchPathDirectory directory, std::uint64_t domainMask) const {
     std::vector<URL> urls;
     for (const auto& path : NSSearchPathForDirectoriesInDomains(directory, domainMask, true)) urls.push_back(URL::fileURL(path, true));
@@ -125,6 +132,9 @@ bool NSFileManager::copyItemAtPath(const std::string& source, const std::string&
     std::error_code ec;
     if (!fs::exists(host(source), ec))
         return failed(error, NSFileReadNoSuchFileError, "The file " + quotedName(source) + " couldn\u2019t be opened because there is no such file.");
+    if (!sim::MayReadPath(source))
+        return failed(error, NSFileReadNoPermissionError,
+                      "The file " + quotedName(source) + " couldn\u2019t be opened because you don\u2019t have permission to view it.");
     if (fs::exists(host(destination), ec) || fs::is_symlink(host(destination), ec))
         return failed(error, NSFileWriteFileExistsError,
                       quotedName(source) + " couldn\u2019t be copied because an item with the same name already exists.");
@@ -143,6 +153,7 @@ bool NSFileManager::replaceItemAtPath(const std::string& original, const std::st
 }
 
 std::optional<std::vector<std::string>> NSFileManager::contentsOfDirectoryAtPath(const std::string& path) const {
+    if (!sim::MayReadPath(path)) return std::nullopt;
     std::error_code ec;
     fs::directory_iterator it(host(path), ec);
     if (ec) return std::nullopt;

@@ -38,13 +38,17 @@ std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirecto
 // The home folder of the user at the console.
 std::string NSHomeDirectory();
 
-// Files and folders by their Mac paths, through the simulated machine's root.
+// Files and folders by their Mac paths, through the simulated machine's root. Places kept private from
+// a process without Full Disk Access (Sim/ProtectedFiles.h) can be seen to exist but not be read,
+// listed or copied.
 class NSFileManager : public NSObject {
     MAC_OBJECT(NSFileManager)
 public:
     static std::shared_ptr<NSFileManager> defaultManager();
 
     bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr) const;
+    // Exists and may be read: places kept private from a process without Full Disk Access may not.
+    bool isReadableFileAtPath(const std::string& path) const;
     // The same folders as NSSearchPathForDirectoriesInDomains, as expanded directory URLs.
     std::vector<URL> URLsForDirectory(NSSearchPathDirectory directory, std::uint64_t domainMask) const;
     // One standard folder of one domain, made first when `create` is set; absent, with the error, when

@@ -436,9 +436,15 @@ private:
         auto it = o.find("permissions");
         if (it == o.end()) return true;
         if (!it->is_object()) return failField("permissions", "an object", *it);
-        for (const auto& [name, value] : it->items())
-            if (name != "accessibility") return failText("permissions has an unknown permission \"" + name + "\" (known: accessibility)");
-        return optionalBool(*it, "accessibility", "permissions", s.accessibility_);
+        for (const auto& [name, value] : it->items()) {
+            auto kind = Permissions::kindNamed(name);
+            if (!kind)
+                return failText("permissions has an unknown permission \"" + name + "\" (known: accessibility, screenRecording, fullDiskAccess)");
+            std::optional<bool> granted;
+            if (!optionalBool(*it, name.c_str(), "permissions", granted)) return false;
+            s.permissions_.push_back({*kind, *granted});
+        }
+        return true;
     }
 
     bool takenHotKeys(const json& o, Scenario& s) {
@@ -685,7 +691,7 @@ private:
                 return unsignedInteger(*w, "number", where, window.number) && text(*w, "title", where, window.title) &&
                        rect(*w, "frame", where, window.frame) && boolean(*w, "minimized", where, window.minimized) &&
                        boolean(*w, "fullScreen", where, window.fullScreen) && integer(*w, "level", where, window.level) &&
-                       picture(*w, where, window.source) && windowExtras(*w, where, window);
+                       picture(*w, "picture", where, window.source) && windowExtras(*w, where, window);
             }
             case T::failAccessibility: return fault(item, at, event.fault);
             case T::hangApp: return boolean(item, "hung", at, event.hung);
@@ -867,7 +873,7 @@ void Scenario::apply(Machine& machine) const {
     fs::create_directories(machine.hostPath(machine.homeDirectory() + "/Library/Preferences"), ec);
     if (darkMode_) machine.setDarkMode(*darkMode_);
     if (!screens_.empty()) machine.setScreens(screens_);
-    if (accessibility_) Permissions::shared().setGranted(Permissions::Kind::accessibility, *accessibility_);
+    for (const auto& [kind, granted] : permissions_) Permissions::shared().setGranted(kind, granted);
     for (const auto& taken : takenHotKeys_) HotKeyTable::shared().addTaken(taken);
     for (const auto& answer : panelAnswers_) FilePanels::shared().pushAnswer(answer);
 

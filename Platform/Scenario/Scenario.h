@@ -13,6 +13,7 @@
 #include "Sim/AccessibilityServer.h"
 #include "Sim/Machine.h"
 #include "Sim/PanelAnswer.h"
+#include "Sim/Permissions.h"
 
 namespace mac::sim {
 
@@ -140,7 +141,7 @@ private:
     bool systemProcesses_ = false;
     Dictionary preferences_;  // domain -> contents of its user-defaults file
     Dictionary appGroups_;    // group -> contents of the group's suite
-    std::optional<bool> accessibility_;
+    std::vector<std::pair<Permissions::Kind, bool>> permissions_;
     std::vector<TakenHotKey> takenHotKeys_;
     std::vector<PanelAnswer> panelAnswers_;
     std::vector<ScenarioEvent> timeline_;

@@ -50,18 +50,23 @@ BitmapRef Compositor::renderWindow(const WindowServer& server, std::uint32_t num
 }
 
 BitmapRef Compositor::renderArea(const WindowServer& server, const CGRect& area) {
+    auto windows = server.windows();
+    std::uint64_t space = server.activeSpace();
+    std::erase_if(windows, [space](const Window& w) { return !IsShowing(w, space); });
+    return renderWindows(server, area, windows, true);
+}
+
+BitmapRef Compositor::renderWindows(const WindowServer& server, const CGRect& area, const std::vector<Window>& windows, bool overDesktop) {
     int w = PixelsFor(area.size.width), h = PixelsFor(area.size.height);
     auto target = pool_.take(w, h);
     if (target->isEmpty()) return target;
-    for (int y = 0; y < h; ++y) std::fill_n(target->row(y), w, kDesktop);
+    for (int y = 0; y < h; ++y) std::fill_n(target->row(y), w, overDesktop ? kDesktop : 0u);
     cairo_surface_t* surface = surfaceOver(*target);
     cairo_t* cr = cairo_create(surface);
     cairo_translate(cr, -area.origin.x, -area.origin.y);
-    auto windows = server.windows();
-    std::uint64_t space = server.activeSpace();
-    // Back to front: the server lists them front first.
+    // Back to front: the list is front first.
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        if (!it->onScreen || it->minimized || it->space != space || !it->frame.intersects(area)) continue;
+        if (!it->frame.intersects(area)) continue;
         if (auto picture = server.picture(it->number)) paint(cr, *picture, it->frame, it->alpha);
     }
     cairo_destroy(cr);

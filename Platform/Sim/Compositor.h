@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Sim/Bitmap.h"
 #include "Sim/BitmapPool.h"
@@ -20,6 +21,9 @@ public:
     BitmapRef renderWindow(const WindowServer& server, std::uint32_t number);
     // An area of window-server coordinates with every visible window of the active space in it.
     BitmapRef renderArea(const WindowServer& server, const CGRect& area);
+    // An area with only the given windows (front to back, as the server lists them), over the
+    // desktop or over nothing (transparent).
+    BitmapRef renderWindows(const WindowServer& server, const CGRect& area, const std::vector<Window>& windows, bool overDesktop);
     // The machine's screen of that index (the primary one first); empty for no such screen.
     BitmapRef renderScreen(const Machine& machine, std::size_t index);
 

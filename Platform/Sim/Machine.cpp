@@ -17,16 +17,16 @@ namespace {
 // The Mac's own areas: below the root even before anything exists there.
 const char* const kMacAreas[] = {"/Applications", "/Library", "/System", "/Users", "/Volumes", "/private"};
 
-bool isUnder(const std::string& path, const std::string& area) {
-    return path == area || (path.size() > area.size() && path.compare(0, area.size(), area) == 0 && path[area.size()] == '/');
-}
-
 }  // namespace
 
 std::string Machine::normalPath(const std::string& path) {
     std::string normal = fs::path(path).lexically_normal().string();
     if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
     return normal;
+}
+
+bool Machine::isPathUnder(const std::string& path, const std::string& folder) {
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
 }
 
 Machine& Machine::shared() {
@@ -86,10 +86,10 @@ std::string Machine::hostPath(const std::string& macPath) const {
     std::lock_guard lock(mutex_);
     if (root_.empty() || macPath.empty() || macPath[0] != '/') return macPath;
     std::string normal = normalPath(macPath);
-    if (isUnder(normal, root_)) return normal;  // already a host path below the root
+    if (isPathUnder(normal, root_)) return normal;  // already a host path below the root
     std::string inside = root_ + normal;
     for (const char* area : kMacAreas)
-        if (isUnder(normal, area)) return inside;
+        if (isPathUnder(normal, area)) return inside;
     std::error_code ec;
     if (normal != "/" && fs::exists(fs::symlink_status(inside, ec))) return inside;
     return macPath;
@@ -100,7 +100,7 @@ std::string Machine::macPath(const std::string& hostPath) const {
     if (root_.empty()) return hostPath;
     std::string normal = normalPath(hostPath);
     if (normal == root_) return "/";
-    if (isUnder(normal, root_)) return normal.substr(root_.size());
+    if (isPathUnder(normal, root_)) return normal.substr(root_.size());
     return hostPath;
 }
 

@@ -66,6 +66,8 @@ public:
     std::string macPath(const std::string& hostPath) const;
     // Lexically normal, without a trailing slash: the form paths are compared in.
     static std::string normalPath(const std::string& path);
+    // Whether a normal path is the folder or lies inside it.
+    static bool isPathUnder(const std::string& path, const std::string& folder);
 
     OSVersion osVersion() const;
     void setOSVersion(OSVersion version);

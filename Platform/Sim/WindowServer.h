@@ -45,6 +45,12 @@ struct Window {
     bool asksToSaveOnClose = false;  // a close asks to save first, and the window stays
 };
 
+// Whether the window shows on the screens (on screen, not minimised, on the active Space): what the
+// compositor draws and the window list calls on screen.
+inline bool IsShowing(const Window& window, std::uint64_t activeSpace) {
+    return window.onScreen && !window.minimized && window.space == activeSpace;
+}
+
 // The machine's window server: the windows in one front-to-back order (by level, then by order
 // within a level), their pictures and the pointer. Pictures are immutable shared bitmaps: made from
 // the window's source on first request (or handed in by the process that renders the window) and

@@ -227,3 +227,42 @@ TEST_F(NSWindowTest, ThePictureShowsTheBackgroundAndTheLayers) {
     commit();
     EXPECT_EQ(pixel(*window, {50, 50}).a, 0);
 }
+
+TEST_F(NSWindowTest, TheCloseButtonClosesThroughTheDelegate) {
+    struct Delegate : NSWindowDelegate {
+        bool allow = false;
+        int asked = 0;
+        bool windowShouldClose(const std::shared_ptr<NSWindow>&) override {
+            ++asked;
+            return allow;
+        }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto window = makeWindow(CGRect::make(100, 100, 200, 100), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
+    window->setDelegate(delegate);
+    commit();
+    auto close = window->standardWindowButton(NSWindowCloseButton);
+    ASSERT_TRUE(close);
+    click(*close, {7, 7});
+    EXPECT_EQ(delegate->asked, 1);
+    EXPECT_FALSE(window->isClosed());
+    delegate->allow = true;
+    click(*close, {7, 7});
+    EXPECT_TRUE(window->isClosed());
+}
+
+TEST_F(NSWindowTest, ContentUnderATransparentTitleBarTakesClicksBesideItsButtons) {
+    for (bool transparent : {true, false}) {
+        SCOPED_TRACE(transparent);
+        auto window = makeWindow(CGRect::make(100, 100, 200, 100), NSWindowStyleMaskTitled | NSWindowStyleMaskFullSizeContentView);
+        window->setTitlebarAppearsTransparent(transparent);
+        auto target = Target::make();
+        auto button = NSButton::buttonWithTitle("Top", target, "fire:");
+        button->setFrame(CGRect::make(150, 80, 40, 16));  // within the top 28 points
+        window->contentView()->addSubview(button);
+        commit();
+        click(*button, {20, 8});
+        EXPECT_EQ(target->fired, transparent ? 1 : 0);
+        window->close();
+    }
+}

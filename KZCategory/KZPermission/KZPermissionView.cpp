@@ -1,0 +1,7 @@
+#include "KZPermission/KZPermissionView.h"
+
+namespace kz {
+
+MAC_OBJECT_IMPL(KZPermissionView, mac::NSView)
+
+}  // namespace kz
