@@ -125,6 +125,7 @@ private:
 
 // The pixels a picture source gives for a size in points (made once per source and size where
 // that is cheap to share: solid colours).
-BitmapRef MakePicture(const PictureSource& source, const std::string& title, int width, int height);
+// `scale` is pixels per point: a title bar and its text keep their size in points.
+BitmapRef MakePicture(const PictureSource& source, const std::string& title, int width, int height, double scale = 1);
 
 }  // namespace mac::sim

@@ -34,7 +34,7 @@ const Look* lookOf(OperateButtonType type) {
     }
 }
 
-mac::NSColorRef color(const std::uint8_t (&c)[3]) { return kz::RGBA(c[0], c[1], c[2], 1); }
+mac::NSColorRef rgb(const std::uint8_t (&c)[3]) { return kz::RGBA(c[0], c[1], c[2], 1); }
 }  // namespace
 
 std::shared_ptr<OperateButton> OperateButton::make(OperateButtonType type) {
@@ -53,11 +53,11 @@ void OperateButton::drawRect(const mac::CGRect& dirtyRect) {
     if (!look) return;
     CGFloat w = frame().size.width, h = frame().size.height;
     auto oval = NSBezierPath::bezierPathWithOvalInRect(mac::CGRect::make(0.5, 0.5, w - 1, h - 1));
-    mac::NSGradient::make(color(look->start), color(look->end))->drawInBezierPathRelativeCenterPosition(*oval, {0, 0});
-    color(look->stroke)->setStroke();
+    mac::NSGradient::make(rgb(look->start), rgb(look->end))->drawInBezierPathRelativeCenterPosition(*oval, {0, 0});
+    rgb(look->stroke)->setStroke();
     oval->setLineWidth(0.5);
     oval->stroke();
-    color(look->glyph)->set();
+    rgb(look->glyph)->set();
     drawGlyph(w, h);
     if (isHighlighted()) {
         kz::BlackColorAlpha(0.5)->setFill();

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "AppKit/NSControl.h"
-#include "Main/Display/model/OperateButtonType.h"
+#include "Main/Display/model/ApplicationWindowModel.h"
 
 namespace zorvo {
 
