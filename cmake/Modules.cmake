@@ -16,7 +16,7 @@
 #   Foundation                                                                 -> ObjC Dispatch Sim
 #   OSLog                                                                      -> ObjC Sim
 #   Carbon, SystemConfiguration                                                -> Sim
-#   ApplicationServices  Accessibility over the window server and menus  -> ObjC Dispatch CoreGraphics Sim
+#   ApplicationServices  Accessibility over the window server and menus  -> ObjC Dispatch CoreGraphics Foundation Sim
 #   CoreFoundation                                                             -> Foundation
 #   QuartzCore           layers, composited from their properties             -> ObjC CoreGraphics
 #   AppKit               views, windows, text through pango, the input router

@@ -27,9 +27,6 @@ public:
     void setBezelStyle(NSBezelStyle style);
     NSCellImagePosition imagePosition() const { return imagePosition_; }
     void setImagePosition(NSCellImagePosition position);
-    // The bezel's fill in place of the control colour; empty: the control colour.
-    const NSColorRef& bezelColor() const { return bezelColor_; }
-    void setBezelColor(NSColorRef color) { bezelColor_ = std::move(color); }
     // Check boxes, radio buttons and on-off buttons keep a state that a click changes.
     bool keepsState() const;
     // A bordered push button's fill (its title then shows in white); none: the control colour.
@@ -76,8 +73,6 @@ public:
     void setBezelStyle(NSBezelStyle style) { buttonCell()->setBezelStyle(style); }
     bool isBordered() const { return cell()->isBordered(); }
     void setBordered(bool bordered) { cell()->setBordered(bordered); }
-    NSColorRef bezelColor() const { return buttonCell()->bezelColor(); }
-    void setBezelColor(const NSColorRef& color) { buttonCell()->setBezelColor(color); }
     NSCellImagePosition imagePosition() const { return buttonCell()->imagePosition(); }
     void setImagePosition(NSCellImagePosition position) { buttonCell()->setImagePosition(position); }
     NSColorRef bezelColor() const { return buttonCell()->bezelColor(); }

@@ -441,21 +441,6 @@ private:
         });
     }
 
-    bool permissions(const json& o, Scenario& s) {
-        auto it = o.find("permissions");
-        if (it == o.end()) return true;
-        if (!it->is_object()) return failField("permissions", "an object", *it);
-        for (const auto& [name, value] : it->items()) {
-            auto kind = Permissions::kindNamed(name);
-            if (!kind)
-                return failText("permissions has an unknown permission \"" + name + "\" (known: accessibility, screenRecording, fullDiskAccess)");
-            std::optional<bool> granted;
-            if (!optionalBool(*it, name.c_str(), "permissions", granted)) return false;
-            s.permissions_.push_back({*kind, *granted});
-        }
-        return true;
-    }
-
     bool takenHotKeys(const json& o, Scenario& s) {
         return objects(o, "takenHotKeys", "", [&](const json& item, const std::string& at) {
             TakenHotKey taken;
@@ -708,6 +693,33 @@ private:
         }
     }
 
+
+    // The permissions the user has given the tool: an object from permission name to a truth value.
+    bool permissions(const json& o, Scenario& s) {
+        auto it = o.find("permissions");
+        if (it == o.end()) return true;
+        if (!it->is_object()) return failField("permissions", "an object", *it);
+        for (const auto& [name, value] : it->items()) {
+            auto kind = Permissions::kindNamed(name);
+            if (!kind) return failText("permissions has an unknown permission \"" + name + "\" (" + kKnownPermissions + ")");
+            if (!value.is_boolean()) return failField("permissions." + name, "a truth value", value);
+            s.permissions_.emplace_back(*kind, value.get<bool>());
+        }
+        return true;
+    }
+
+    bool permissionName(const json& item, const std::string& at, ScenarioEvent& event) {
+        std::string name;
+        if (!text(item, "permission", at, name)) return false;
+        if (name.empty()) return failText(at + ".permission is missing");
+        auto kind = Permissions::kindNamed(name);
+        if (!kind) return failText(at + ".permission must name a permission (" + kKnownPermissions + "), not \"" + name + "\"");
+        event.permission = *kind;
+        return true;
+    }
+
+    static constexpr const char* kKnownPermissions = "known: accessibility, screenRecording, fullDiskAccess";
+
     bool timeline(const json& o, Scenario& s) {
         return objects(o, "timeline", "", [&](const json& item, const std::string& at) {
             ScenarioEvent event;
@@ -739,6 +751,8 @@ private:
                 {"hideApp", ScenarioEvent::Type::hideApp},
                 {"showApp", ScenarioEvent::Type::showApp},
                 {"storeDefaults", ScenarioEvent::Type::storeDefaults},
+                {"grantPermission", ScenarioEvent::Type::grantPermission},
+                {"revokePermission", ScenarioEvent::Type::revokePermission},
             };
             bool known = false;
             for (const auto& [typeName, value] : kTypes) {
@@ -780,6 +794,8 @@ private:
                 if (!propertyListValue(*values, at + ".values", stored)) return false;
                 event.values = *stored.dictionary();
             }
+            bool permissionChange = event.type == ScenarioEvent::Type::grantPermission || event.type == ScenarioEvent::Type::revokePermission;
+            if (permissionChange && !permissionName(item, at, event)) return false;
             s.timeline_.push_back(event);
             return true;
         });
@@ -821,6 +837,8 @@ std::string ScenarioEvent::description() const {
             return "fail accessibility " + (fault.fault.name.empty() ? std::string("calls") : fault.fault.name) +
                    (fault.bundleIdentifier.empty() ? "" : " of " + fault.bundleIdentifier);
         case Type::hangApp: return (hung ? "hang app " : "unhang app ") + target;
+        case Type::grantPermission: return "grant " + Permissions::name(permission);
+        case Type::revokePermission: return "revoke " + Permissions::name(permission);
     }
     return {};
 }
@@ -957,6 +975,9 @@ void Scenario::perform(const ScenarioEvent& event, const Applications& applicati
         case ScenarioEvent::Type::showApp: eachProcess([&](const Process& p) { machine.setProcessHidden(p.pid, false); }); break;
         // As a sibling application stores them: into the domain's file, keys it does not name kept.
         case ScenarioEvent::Type::storeDefaults: storeIntoDomain(NSUserDefaults::domainFilePath(event.target), event.values); break;
+        // As the user does it in System Settings' privacy panes.
+        case ScenarioEvent::Type::grantPermission: Permissions::shared().setGranted(event.permission, true); break;
+        case ScenarioEvent::Type::revokePermission: Permissions::shared().setGranted(event.permission, false); break;
         default: performWindowEvent(event); break;
     }
 }

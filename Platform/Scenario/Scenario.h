@@ -70,6 +70,8 @@ struct ScenarioEvent {
         hideApp,
         showApp,
         storeDefaults,
+        grantPermission,
+        revokePermission,
     };
     double at = 0;
     Type type = Type::keyDown;
@@ -90,6 +92,7 @@ struct ScenarioEvent {
     std::uint64_t space = 1;   // switchSpace
     ScenarioFault fault;       // failAccessibility
     bool hung = true;          // hangApp: whether the application stops answering or answers again
+    Permissions::Kind permission = Permissions::Kind::accessibility;  // grantPermission, revokePermission
 
     // A short readable line: "key down 48 flags 0x80000", "quit app cn.mirelon.Zorvo".
     std::string description() const;
@@ -136,12 +139,12 @@ private:
     std::optional<bool> darkMode_;
     std::optional<std::string> consoleUser_;
     std::vector<Screen> screens_;
+    std::vector<std::pair<Permissions::Kind, bool>> permissions_;  // what the user has granted the tool at start
     std::vector<ScenarioApplication> applications_;
     std::optional<std::string> frontmost_;
     bool systemProcesses_ = false;
     Dictionary preferences_;  // domain -> contents of its user-defaults file
     Dictionary appGroups_;    // group -> contents of the group's suite
-    std::vector<std::pair<Permissions::Kind, bool>> permissions_;
     std::vector<TakenHotKey> takenHotKeys_;
     std::vector<PanelAnswer> panelAnswers_;
     std::vector<ScenarioEvent> timeline_;

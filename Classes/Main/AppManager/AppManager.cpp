@@ -4,6 +4,7 @@
 
 #include "AppKit/NSApplication.h"
 #include "Foundation/NSBundle.h"
+#include "KZCFNotificationCenter.h"
 #include "KZKit/KZRelaunch.h"
 #include "KZKit/NSObject+KZNotification.h"
 #include "KZLanguage.h"
@@ -37,6 +38,8 @@ mac::Dictionary hotKeyFields(const std::shared_ptr<kz::KZShortcut>& hotKey) {
     return {{"hotKey", mac::Dictionary{{"keyCode", hotKey->keyCode()}, {"modifierFlags", hotKey->modifierFlags()}}}};
 }
 
+void reportQuit(const std::string& reason, const std::string& text) { Reporter::report("quit", {{"reason", reason}}, "quitting: " + text); }
+
 mac::Dictionary with(mac::Dictionary fields, const std::string& key, mac::Value value) {
     fields.set(key, std::move(value));
     return fields;
@@ -44,8 +47,13 @@ mac::Dictionary with(mac::Dictionary fields, const std::string& key, mac::Value 
 }  // namespace
 
 void AppManager::quit(const std::string& reason, const std::string& text) {
-    Reporter::report("quit", {{"reason", reason}}, "quitting: " + text);
+    reportQuit(reason, text);
     mac::NSApplication::shared()->terminate(nullptr);
+}
+
+void AppManager::permissionWindowQuit() {
+    kz::KZCFNotificationCenter::shared()->postCFNotification(NSNotificationNameToolAppQuit_Zorvo, std::nullopt);
+    reportQuit("permissionWindow", "the user quit from the permission window");
 }
 
 std::shared_ptr<AppManager> AppManager::shared() {

@@ -27,6 +27,10 @@ public:
     // the reason told to the reporter (`reason` names the cause in the record, `text` is for
     // people). Nothing is saved or undone.
     static void quit(const std::string& reason, const std::string& text);
+    // The permission window's Quit: the main application hears that the tool goes
+    // ("NSNotificationNameToolAppQuit_Zorvo" over the registry, no user info) and the reporter the
+    // reason; the window itself then makes the application's terminate request.
+    static void permissionWindowQuit();
 
     // Loads the settings, subscribes to the preferences application's notices and registers the
     // settings' hot key.

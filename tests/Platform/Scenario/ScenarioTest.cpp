@@ -103,6 +103,11 @@ TEST_F(ScenarioTest, BadInputGivesOneLineNamingTheField) {
         {R"({"timeline": [{"type": "quitApp"}]})", "timeline[0].bundleIdentifier is missing"},
         {R"({"timeline": [{"type": "postDistributedNotification", "name": 7}]})", "timeline[0].name must be text"},
         {R"({"timeline": [{"type": "darkMode", "dark": "on"}]})", "timeline[0].dark must be a truth value"},
+        {R"({"permissions": ["accessibility"]})", "permissions must be an object, not a list"},
+        {R"({"permissions": {"camera": true}})", "permissions has an unknown permission \"camera\" (known: accessibility, screenRecording, fullDiskAccess)"},
+        {R"({"permissions": {"screenRecording": 1}})", "permissions.screenRecording must be a truth value, not a number"},
+        {R"({"timeline": [{"type": "grantPermission"}]})", "timeline[0].permission is missing"},
+        {R"({"timeline": [{"type": "revokePermission", "permission": "Accessibility"}]})", "timeline[0].permission must name a permission"},
         {R"({"applications": [{"name": "A", "windows": [{"level": 1.5}]}]})", "applications[0].windows[0].level must be a whole number"},
         {R"({"applications": [{"name": "A", "windows": [{"picture": "photo"}]}]})", "applications[0].windows[0].picture must be \"title\""},
         {R"({"applications": [{"name": "A", "windows": [{"picture": {"color": "#12345"}}]}]})", "picture.color must be \"#RRGGBB\""},
@@ -325,6 +330,38 @@ TEST_F(ScenarioTest, WindowsGetTheirLevelAndPictureAndPictureFilesLieBesideTheSc
     EXPECT_TRUE(machine().darkMode());
 }
 
+TEST_F(ScenarioTest, PermissionsHoldFromTheStartAndTheUserGrantsAndRevokesThemOnTheTimeline) {
+    Scenario scenario = parsed(R"({
+      "permissions": {"accessibility": true, "fullDiskAccess": false},
+      "timeline": [
+        {"at": 1, "type": "grantPermission", "permission": "screenRecording"},
+        {"at": 2, "type": "revokePermission", "permission": "accessibility"},
+        {"at": 3, "type": "grantPermission", "permission": "fullDiskAccess"}
+      ]})");
+    auto& permissions = Permissions::shared();
+    permissions.setGranted(Permissions::Kind::fullDiskAccess, true);  // the scenario says otherwise
+    scenario.apply(machine());
+    std::vector<std::string> heard;
+    int token = permissions.addObserver([&](Permissions::Kind kind, bool granted) { heard.push_back(Permissions::name(kind) + (granted ? " on" : " off")); });
+    std::vector<std::string> described;
+    scenario.scheduleTimeline([&](const ScenarioEvent& e) { described.push_back(e.description()); });
+    using Kind = Permissions::Kind;
+    struct Moment {
+        double runFor;
+        bool accessibility, screenRecording, fullDiskAccess;
+    } moments[] = {{0.5, true, false, false}, {1, true, true, false}, {1, false, true, false}, {1, false, true, true}};
+    for (const auto& m : moments) {
+        runFor(m.runFor);
+        SCOPED_TRACE(described.size());
+        EXPECT_EQ(permissions.isGranted(Kind::accessibility), m.accessibility);
+        EXPECT_EQ(permissions.isGranted(Kind::screenRecording), m.screenRecording);
+        EXPECT_EQ(permissions.isGranted(Kind::fullDiskAccess), m.fullDiskAccess);
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"screenRecording on", "accessibility off", "fullDiskAccess on"}));
+    EXPECT_EQ(described, (std::vector<std::string>{"grant screenRecording", "revoke accessibility", "grant fullDiskAccess"}));
+    permissions.removeObserver(token);
+}
+
 }  // namespace
 }  // namespace mac::sim
 
@@ -412,6 +449,10 @@ TEST_F(ScenarioTest, BareExecutablesIconsAndSystemProcesses) {
     EXPECT_EQ(dockWindows[0].frame.maxY(), 800);
     EXPECT_FALSE(machine().windowServer().windowAt(CGPoint{500, 10}));
     EXPECT_FALSE(machine().windowServer().windowAt(CGPoint{500, 790}));
+    // The window server is no application: it never comes to the front.
+    machine().setFrontmostProcess(processes[3].pid);
+    machine().setFrontmostProcess(processes[0].pid);
+    EXPECT_EQ(machine().frontmostProcess(), processes[3].pid);
 
     auto info = PropertyList::readFile(host("/Applications/Red.app/Contents/Info.plist"));
     ASSERT_TRUE(info && info->isDictionary());

@@ -21,8 +21,6 @@ class ApplicationWindowModel;
 // quit it, the user info holds the running application under kTerminateAppRunningAppKey.
 inline constexpr const char* NSNotificationNameTerminateApp = "NSNotificationNameTerminateApp";
 inline constexpr const char* kTerminateAppRunningAppKey = "runningApp";
-// The system's distributed notice that the Accessibility trust list changed.
-inline constexpr const char* kAccessibilityTrustChangedNotification = "com.apple.accessibility.api";
 
 // The application events a tracked application reports upward. `none` is never reported; `other`
 // means that a window left the application's window list.
@@ -83,8 +81,12 @@ public:
     // Stamps the focused window with the current time when this application is frontmost.
     void stampFocusedWindow();
     // Quits the application (terminate, else forceTerminate) and announces it with `announcer` as
-    // the notice's object; an application that already terminated is announced at once.
+    // the notice's object; an application that already terminated is announced at once. One that
+    // takes the request but stays running (it asks the user, who may cancel) is announced only when
+    // it ends, so a declined quit leaves it tracked.
     static void quitRunningApp(const std::shared_ptr<mac::NSRunningApplication>& runningApp, const mac::ObjectRef& announcer);
+    // Posts "NSNotificationNameTerminateApp" for the application with `announcer` as object.
+    static void announceQuit(const std::shared_ptr<mac::NSRunningApplication>& runningApp, const mac::ObjectRef& announcer);
 
 protected:
     explicit ApplicationModel(std::shared_ptr<mac::NSRunningApplication> runningApp);
@@ -96,6 +98,7 @@ private:
     void handleNotification(const std::string& notification);
     void report(ApplicationNotificationType type);
     std::string name() const;
+    bool isFrontmost() const;
     // Observers registered while this process was not trusted hear nothing: once trust is granted
     // (wherever the user grants it) they are registered afresh.
     void followTrust();

@@ -9,6 +9,11 @@
 #include "Foundation/NSBundle.h"
 #include "AppKit/NSEvent.h"
 #include "KZShortcutManager.h"
+#include "AppKit/NSApplication.h"
+#include "KZCFNotificationCenter.h"
+#include "KZPermission/KZPermissionManager.h"
+#include "KZPermission/KZPermissionViewController.h"
+#include "KZPermission/KZPermissionWindowController.h"
 #include "KZUserDefaults.h"
 #include "Main/NotificationNames.h"
 #include "Sim/HotKeyTable.h"
@@ -224,4 +229,28 @@ TEST_F(AppManagerTest, RelaunchThatCannotStartKeepsTheToolRunningWithTheOverride
 }
 
 }  // namespace
+}  // namespace zorvo
+
+namespace zorvo {
+
+TEST_F(AppManagerTest, ThePermissionWindowsQuitTellsTheMainApplicationThenTerminatesOnce) {
+    manager()->setup();
+    auto listener = mac::NSObject::make();
+    int heard = 0;
+    kz::KZCFNotificationCenter::shared()->addObserver(listener, NSNotificationNameToolAppQuit_Zorvo, [&](const auto& userInfo) {
+        ++heard;
+        EXPECT_FALSE(userInfo);
+    });
+    auto permissions = kz::KZPermissionManager::shared();
+    permissions->setQuitHandler(&AppManager::permissionWindowQuit);
+    permissions->showPermissionAuth({{kz::KZPermissionAuthType::accessibility, ""}});
+    runFor(1);
+    ASSERT_TRUE(permissions->permissionWC());
+    EXPECT_FALSE(terminated());
+    permissions->permissionWC()->permissionVc()->quitBtn()->performClick();
+    EXPECT_TRUE(terminated());
+    EXPECT_TRUE(runUntil([&] { return heard == 1; }));
+    EXPECT_EQ(mac::NSApplication::shared()->terminateCount(), 1);
+}
+
 }  // namespace zorvo
