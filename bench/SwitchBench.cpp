@@ -118,7 +118,10 @@ void BM_SwitchFromHotKey(benchmark::State& state) {
         RunLoop::main().runFor(0);  // the pictures drawn and committed
         auto done = Clock::now();
         longest += RunLoopLongestWork();
-        if (!shown || !complete) state.SkipWithError("the panel or its pictures never came");
+        if (!shown || !complete) {
+            state.SkipWithError(!DisplayManager::shared()->isShowing() ? "the switcher did not open" : !shown ? "the panel was not drawn" : "the pictures never came");
+            break;
+        }
         state.SetIterationTime(std::chrono::duration<double>(firstFrame - start).count());
         pictures += std::chrono::duration<double>(done - start).count();
         // Letting go ends the switch, outside the figures.

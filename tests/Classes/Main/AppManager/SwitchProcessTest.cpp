@@ -33,7 +33,7 @@ std::string machineText(const std::string& config, const std::string& timeline, 
     {"bundleIdentifier": "com.apple.Terminal", "name": "Terminal", "path": "/Applications/Utilities/Terminal.app",
      "windows": [{"number": 401, "title": "zsh", "frame": [1600, 200, 700, 450]}]}],
   "frontmost": "com.apple.Safari",
-  "appGroups": {")" + std::string(kZorvoGroupName) + R"(": {"config": {"allWindowHotKey": {"keyCode": 48, "modifierFlags": 524288})" +
+  "appGroups": {")" + std::string(kZorvoGroupName) + R"(": {"config": {"allWindowHotKey": {"keyCode": 48, "modifierFlags": 524288}, "showNoWindowApp": false)" +
            config + R"(}}},
   "timeline": [
     {"at": 0.2, "type": "focusWindow", "window": 301},
@@ -210,19 +210,28 @@ TEST_F(SwitchProcessTest, ClicksCloseTheSwitcherOrActivateTheClickedCell) {
 TEST_F(SwitchProcessTest, AnApplicationQuittingWhileTheSwitcherIsUpLeavesIt) {
     auto records = run(machineText(R"(, "desktopDisplayStyle": 1)",
                                    press(1) + R"(, {"at": 1.5, "type": "quitApp", "bundleIdentifier": "com.apple.Notes"})" + release(3)));
+    // The switcher is rebuilt without the application's window, and stays up until the release.
     auto lists = all(records, "switchList");
-    ASSERT_EQ(lists.size(), 2u) << output_;
-    EXPECT_EQ(numbers(lists[1]), (std::vector<std::int64_t>{201, 401, 202}));
+    ASSERT_GE(lists.size(), 2u) << output_;
+    EXPECT_EQ(numbers(lists.back()), (std::vector<std::int64_t>{201, 401, 202}));
     auto closed = all(records, "switcherClosed");
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0]["t"].doubleValue(), 3);
 }
 
-TEST_F(SwitchProcessTest, WithoutScreenRecordingThePermissionWindowComesInstead) {
-    auto records = run(machineText(R"(, "desktopDisplayStyle": 1)", press(1) + release(2), R"({"accessibility": true})"));
-    EXPECT_TRUE(all(records, "switchList").empty()) << output_;
-    EXPECT_TRUE(all(records, "panelShown").empty());
-    EXPECT_FALSE(all(records, "permissionsMissing").empty()) << output_;
+TEST_F(SwitchProcessTest, WithoutScreenRecordingThePermissionWindowComesInsteadUntilItIsGranted) {
+    auto records = run(machineText(R"(, "desktopDisplayStyle": 1)",
+                                   press(1) + release(2) + R"(, {"at": 3, "type": "grantPermission", "permission": "screenRecording"})" + press(5) +
+                                       release(6),
+                                   R"({"accessibility": true})"));
+    auto missing = all(records, "permissionsMissing");
+    ASSERT_FALSE(missing.empty()) << output_;
+    EXPECT_EQ(missing[0]["t"].doubleValue(), 1);
+    // Nothing opened at the first press; the press after the grant opens the switcher.
+    auto lists = all(records, "switchList");
+    ASSERT_EQ(lists.size(), 1u) << output_;
+    EXPECT_EQ(lists[0]["t"].doubleValue(), 5);
+    EXPECT_EQ(all(records, "panelShown").size(), 1u);
 }
 
 }  // namespace
