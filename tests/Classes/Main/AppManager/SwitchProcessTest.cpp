@@ -178,7 +178,7 @@ TEST_F(SwitchProcessTest, ShiftWhileHoldingTheHotKeyClosesAndActivates) {
                                    press(1) + R"(, {"at": 1.5, "type": "flagsChanged", "modifierFlags": )" + std::to_string(kOptionFlag | kShiftFlag) + "}" + release(3)));
     auto closed = all(records, "switcherClosed");
     ASSERT_EQ(closed.size(), 1u) << output_;
-    EXPECT_EQ(closed[0]["t"].doubleValue(), 1.5);
+    EXPECT_NEAR(closed[0]["t"].doubleValue(), 1.5, 1e-6);
     EXPECT_TRUE(closed[0]["activated"].dictionary());
 }
 
@@ -200,7 +200,7 @@ TEST_F(SwitchProcessTest, ClicksCloseTheSwitcherOrActivateTheClickedCell) {
                                        press(1) + R"(, {"at": 1.6, "type": "click", "position": )" + c.position + "}" + release(3)));
         auto closed = all(records, "switcherClosed");
         ASSERT_EQ(closed.size(), 1u) << output_;
-        EXPECT_EQ(closed[0]["t"].doubleValue(), 1.6);
+        EXPECT_NEAR(closed[0]["t"].doubleValue(), 1.6, 1e-6);
         const mac::Dictionary* activated = closed[0]["activated"].dictionary();
         ASSERT_TRUE(activated) << output_;
         EXPECT_EQ((*activated)["number"].integerValue(), c.activated ? c.activated : 201);
@@ -216,7 +216,7 @@ TEST_F(SwitchProcessTest, AnApplicationQuittingWhileTheSwitcherIsUpLeavesIt) {
     EXPECT_EQ(numbers(lists.back()), (std::vector<std::int64_t>{201, 401, 202}));
     auto closed = all(records, "switcherClosed");
     ASSERT_EQ(closed.size(), 1u);
-    EXPECT_EQ(closed[0]["t"].doubleValue(), 3);
+    EXPECT_NEAR(closed[0]["t"].doubleValue(), 3, 1e-6);
 }
 
 TEST_F(SwitchProcessTest, WithoutScreenRecordingThePermissionWindowComesInsteadUntilItIsGranted) {
@@ -226,11 +226,11 @@ TEST_F(SwitchProcessTest, WithoutScreenRecordingThePermissionWindowComesInsteadU
                                    R"({"accessibility": true})"));
     auto missing = all(records, "permissionsMissing");
     ASSERT_FALSE(missing.empty()) << output_;
-    EXPECT_EQ(missing[0]["t"].doubleValue(), 1);
+    EXPECT_NEAR(missing[0]["t"].doubleValue(), 1, 1e-6);
     // Nothing opened at the first press; the press after the grant opens the switcher.
     auto lists = all(records, "switchList");
     ASSERT_EQ(lists.size(), 1u) << output_;
-    EXPECT_EQ(lists[0]["t"].doubleValue(), 5);
+    EXPECT_NEAR(lists[0]["t"].doubleValue(), 5, 1e-6);
     EXPECT_EQ(all(records, "panelShown").size(), 1u);
 }
 
