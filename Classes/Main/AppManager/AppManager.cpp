@@ -1,15 +1,14 @@
 #include "Main/AppManager/AppManager.h"
 
-#include <cstdio>
-
 #include "AppKit/NSApplication.h"
 #include "Foundation/NSBundle.h"
 #include "KZCFNotificationCenter.h"
 #include "KZKit/KZRelaunch.h"
 #include "KZKit/NSObject+KZNotification.h"
 #include "KZLanguage.h"
-#include "KZShortcutManager.h"
 #include "KZUserDefaults.h"
+#include "Main/AppManager/DisplayManager.h"
+#include "Main/AppManager/SwitchReport.h"
 #include "Main/NotificationNames.h"
 #include "Main/Reporter.h"
 #include "ObjC/SharedInstance.h"
@@ -22,21 +21,8 @@ namespace {
 constexpr const char* kConfigKey = "config";
 constexpr const char* kAppleLanguagesKey = "AppleLanguages";
 
-std::string describe(const std::shared_ptr<kz::KZShortcut>& hotKey) {
-    if (!hotKey) return "no hot key";
-    char flags[32];
-    std::snprintf(flags, sizeof flags, "0x%llx", static_cast<unsigned long long>(hotKey->modifierFlags()));
-    return "hot key " + hotKey->modifierFlagsString() + hotKey->keyCodeString() + " (key code " + std::to_string(hotKey->keyCode()) +
-           ", modifier flags " + flags + ")";
-}
-
-std::string describeHotKey(const Config& config) { return describe(config.allWindowHotKey()); }
-
-// The record's form of a hot key: its key code and modifier flags, absent when none.
-mac::Dictionary hotKeyFields(const std::shared_ptr<kz::KZShortcut>& hotKey) {
-    if (!hotKey) return {};
-    return {{"hotKey", mac::Dictionary{{"keyCode", hotKey->keyCode()}, {"modifierFlags", hotKey->modifierFlags()}}}};
-}
+std::string describeHotKey(const Config& config) { return SwitchReport::describe(config.allWindowHotKey()); }
+mac::Dictionary hotKeyFields(const std::shared_ptr<kz::KZShortcut>& hotKey) { return SwitchReport::hotKeyFields(hotKey); }
 
 void reportQuit(const std::string& reason, const std::string& text) { Reporter::report("quit", {{"reason", reason}}, "quitting: " + text); }
 
@@ -87,7 +73,8 @@ void AppManager::setup() {
                                    [](const auto&) { quit("preferencesAppQuit", "the preferences application has quit"); });
     kz::addDistributedNotification(self, NSNotificationNameLanguageChanged_Zorvo,
                                    [](const auto&) { AppManager::shared()->relaunchForLanguage(); });
-    registerHotKey();
+    hotKeyInForce_ = config_->allWindowHotKey();
+    DisplayManager::shared()->start();
 }
 
 void AppManager::reloadConfig() {
@@ -103,22 +90,9 @@ void AppManager::reloadConfig() {
 
 void AppManager::reloadHotKey() {
     Reporter::report("hotKeyChanged", hotKeyFields(config_->allWindowHotKey()), "hot key changed: the settings hold " + describeHotKey(*config_));
-    registerHotKey();
-}
-
-void AppManager::registerHotKey() {
-    auto shortcuts = kz::KZShortcutManager::shared();
-    shortcuts->unregisterAllShortcuts();
+    // The settings are not read again: the hot key of the current ones replaces every hot key.
     hotKeyInForce_ = config_->allWindowHotKey();
-    if (!hotKeyInForce_) return;
-    // The result is not acted on: a hot key that cannot be registered leaves the tool without one.
-    bool registered = shortcuts->registerShortcut(hotKeyInForce_, [hotKey = hotKeyInForce_] { hotKeyAction(hotKey); });
-    Reporter::report("hotKeyRegistered", with(hotKeyFields(hotKeyInForce_), "registered", registered),
-                     describe(hotKeyInForce_) + (registered ? " registered system-wide" : " could not be registered"));
-}
-
-void AppManager::hotKeyAction(const std::shared_ptr<kz::KZShortcut>& hotKey) {
-    Reporter::report("hotKeyPressed", hotKeyFields(hotKey), "hot key pressed: " + describe(hotKey));
+    DisplayManager::shared()->registerHotKey();
 }
 
 void AppManager::relaunchForLanguage() {

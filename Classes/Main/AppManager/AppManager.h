@@ -44,10 +44,6 @@ private:
     static std::shared_ptr<Config> storedConfig();
     void reloadConfig();
     void reloadHotKey();
-    // Replaces every hot key of the tool by the current settings' one, if they hold one.
-    void registerHotKey();
-    // What a press of the hot key runs, on the main queue.
-    static void hotKeyAction(const std::shared_ptr<kz::KZShortcut>& hotKey);
     void relaunchForLanguage();
 
     std::shared_ptr<Config> config_;

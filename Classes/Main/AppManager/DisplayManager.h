@@ -93,6 +93,8 @@ public:
     // Closes the switcher and activates the target. (Defined beside the panels.)
     virtual void hideAndActivate();
 
+    // Replaces every hot key of the tool by the current settings' one, whose press opens the switcher.
+    void registerHotKey();
     // What a press of the switcher hot key does.
     void showFromHotKey();
 
@@ -114,7 +116,6 @@ public:
 
 private:
     DisplayManager() = default;
-    void registerHotKey();
     void onGlobalMouseDown();
     void onFlagsChanged(const mac::NSEventRef& event);
     void onTerminateApp(const std::shared_ptr<mac::NSNotification>& notification);

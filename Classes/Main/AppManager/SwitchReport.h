@@ -26,12 +26,17 @@ public:
     // An entry for the record: {"kind": "window", "number", "title", "bundleId"} or {"kind": "app",
     // "bundleId"}; the absent value for no entry.
     static mac::Value record(const std::shared_ptr<DisplayModel>& entry);
+    // A hot key for people: "hot key ⌥⇥ (key code 48, modifier flags 0x80000)", or "no hot key".
+    static std::string describe(const std::shared_ptr<kz::KZShortcut>& hotKey);
+    // A hot key for the record: {"hotKey": {"keyCode", "modifierFlags"}}, nothing for none.
+    static mac::Dictionary hotKeyFields(const std::shared_ptr<kz::KZShortcut>& hotKey);
 
     static void appTracked(const mac::NSRunningApplication& app);
     static void appNotTracked(const mac::NSRunningApplication& app, const std::string& reason);
     static void appDropped(const mac::NSRunningApplication& app);
-    static void hotKeyRegistered(const kz::KZShortcut& hotKey, bool registered);
-    static void hotKeyAbsent();
+    // The switcher hot key registered (or refused), or none in the settings.
+    static void hotKeyRegistered(const std::shared_ptr<kz::KZShortcut>& hotKey, bool registered);
+    static void hotKeyPressed(const std::shared_ptr<kz::KZShortcut>& hotKey);
     // The entries as the panels show them; `target` is the target's place among them, absent when
     // nothing is selected or the target is on no panel.
     static void switchList(const std::vector<std::shared_ptr<DisplayModel>>& shown, std::optional<std::int64_t> target,
