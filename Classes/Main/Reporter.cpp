@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "Dispatch/Clock.h"
-#include "Foundation/JSONSerialization.h"
+#include "Foundation/JSONNullWriting.h"
 #include "Foundation/ProcessInfo.h"
 
 namespace zorvo {
@@ -21,7 +21,8 @@ void appendRecord(const mac::Dictionary& record) {
     auto environment = mac::ProcessInfo::processInfo().environment();
     auto file = environment.find("ZORVO_RECORD");
     if (file == environment.end() || file->second.empty()) return;
-    auto line = mac::JSONSerialization::data(record);
+    // A field with nothing in it ("png": no picture) is written as null.
+    auto line = mac::JSONDataWritingAbsentAsNull(record);
     if (!line) return;
     std::lock_guard lock(mutex);
     if (std::FILE* out = std::fopen(file->second.c_str(), "a")) {

@@ -8,14 +8,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "AppKit/NSApplication.h"
+#include "AppKit/NSWorkspace.h"
 #include "Dispatch/Clock.h"
 #include "Foundation/NSBundle.h"
 #include "Main/AppDelegate.h"
 #include "Main/Reporter.h"
 #include "Scenario/Scenario.h"
+#include "Sim/AccessibilityServer.h"
 #include "Sim/Machine.h"
 #include "Sim/StandInPrograms.h"
 
@@ -61,6 +65,55 @@ void registerThisProcess(const std::shared_ptr<mac::NSBundle>& bundle) {
     mac::sim::Machine::shared().addProcess(self);
 }
 
+// What the machine itself does, for the tool's record: the application in front, the windows
+// raised, closed and minimised (the tool's own panels aside), the applications that quit and the
+// URLs that open.
+void recordMachineEvents() {
+    using mac::sim::Machine;
+    auto& machine = Machine::shared();
+    auto nameOf = [](const mac::sim::Process& p) { return p.localizedName.empty() ? p.bundleIdentifier : p.localizedName; };
+    machine.addProcessObserver(
+        [nameOf](const std::string& change, const mac::sim::Process& p) {
+            if (change == "activated") zorvo::Reporter::report("frontmost", {{"bundleId", p.bundleIdentifier}}, "machine: " + nameOf(p) + " is in front");
+            if (change == "terminated") zorvo::Reporter::report("appTerminated", {{"bundleId", p.bundleIdentifier}}, "machine: " + nameOf(p) + " quit");
+        },
+        true);
+    mac::sim::AccessibilityServer::shared().setActionObserver([](const mac::sim::AXActionRecord& action) {
+        if (action.name != "AXRaise" || action.result != 0 || action.window == 0) return;
+        zorvo::Reporter::report("windowRaised", {{"number", action.window}},
+                                "machine: window " + std::to_string(action.window) + " \"" + action.title + "\" raised");
+    });
+    // Closing and minimising show as differences from the windows seen before.
+    static std::mutex seenMutex;
+    static std::map<std::uint32_t, bool> seen;  // number -> minimised
+    auto look = [] {
+        auto& m = Machine::shared();
+        auto tool = m.currentProcess();
+        std::map<std::uint32_t, bool> now;
+        for (const auto& w : m.windows())
+            if (!tool || w.ownerPid != *tool) now[w.number] = w.minimized;
+        return now;
+    };
+    seen = look();
+    machine.addSystemObserver(
+        [look](Machine::SystemEvent event) {
+            if (event != Machine::SystemEvent::windowsChanged) return;
+            std::lock_guard lock(seenMutex);
+            auto now = look();
+            for (const auto& [number, minimized] : seen) {
+                auto found = now.find(number);
+                if (found == now.end())
+                    zorvo::Reporter::report("windowClosed", {{"number", number}}, "machine: window " + std::to_string(number) + " closed");
+                else if (!minimized && found->second)
+                    zorvo::Reporter::report("windowMinimized", {{"number", number}}, "machine: window " + std::to_string(number) + " minimised");
+            }
+            seen = std::move(now);
+        },
+        true);
+    mac::NSWorkspace::shared()->setOpenObserver(
+        [](const mac::URL& url) { zorvo::Reporter::report("urlOpened", {{"url", url.absoluteString()}}, "machine: opened " + url.absoluteString()); });
+}
+
 }  // namespace
 
 int main() {
@@ -88,6 +141,7 @@ int main() {
     registerThisProcess(bundle);
 
     zorvo::Reporter::start();
+    recordMachineEvents();
     zorvo::Reporter::report("machine", {{"root", root}, {"virtualTime", mac::Clock::isVirtual()}},
                             "machine: scenario \"" + (scenario->name().empty() ? file : scenario->name()) + "\" with " +
                                 std::to_string(machine.processes().size() - 1) + " other running applications and " +

@@ -146,6 +146,9 @@ public:
     void setAlphaValue(CGFloat alpha);
     bool isMovableByWindowBackground() const { return movableByBackground_; }
     void setMovableByWindowBackground(bool movable) { movableByBackground_ = movable; }
+    // Whether the user may drag the window (a window that is not movable ignores its background too).
+    bool isMovable() const { return movable_; }
+    void setMovable(bool movable) { movable_ = movable; }
     bool titlebarAppearsTransparent() const { return titlebarTransparent_; }
     void setTitlebarAppearsTransparent(bool transparent);
     NSWindowTitleVisibility titleVisibility() const { return titleVisibility_; }
@@ -231,6 +234,7 @@ private:
     bool hasShadow_ = true;
     CGFloat alpha_ = 1;
     bool movableByBackground_ = false;
+    bool movable_ = true;
     bool titlebarTransparent_ = false;
     NSWindowTitleVisibility titleVisibility_ = NSWindowTitleVisible;
     std::shared_ptr<NSAppearance> appearance_;

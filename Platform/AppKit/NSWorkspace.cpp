@@ -199,6 +199,7 @@ void NSWorkspace::openApplicationAtURL(const URL& applicationURL, const std::sha
             app = NSRunningApplication::runningApplicationWithProcessIdentifier(*pid);
         }
         if (!app && !error) error = NSError::make(NSOSStatusErrorDomain, kLSLaunchFailedErr);
+        if (app) self->didOpen(applicationURL);
         if (completion) completion(app, error);
     });
 }
@@ -217,10 +218,27 @@ bool NSWorkspace::openURL(const URL& url) {
                              [&](const char* handled) { return equalIgnoringCase(scheme, handled); });
     }
     if (opened) {
-        std::lock_guard lock(mutex_);
-        opened_.push_back(url);
+        {
+            std::lock_guard lock(mutex_);
+            opened_.push_back(url);
+        }
+        didOpen(url);
     }
     return opened;
+}
+
+void NSWorkspace::setOpenObserver(std::function<void(const URL&)> observer) {
+    std::lock_guard lock(mutex_);
+    openObserver_ = std::move(observer);
+}
+
+void NSWorkspace::didOpen(const URL& url) {
+    std::function<void(const URL&)> observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = openObserver_;
+    }
+    if (observer) observer(url);
 }
 
 std::vector<URL> NSWorkspace::openedURLs() const {

@@ -75,9 +75,12 @@ public:
     // since the machine was last reset); missing files are left out.
     void activateFileViewerSelectingURLs(const std::vector<URL>& fileURLs);
     std::vector<URL> revealedURLs() const;
+    // Hears every URL that openURL or openApplicationAtURL opened, on the opening thread.
+    void setOpenObserver(std::function<void(const URL&)> observer);
 
 private:
     NSWorkspace() = default;
+    void didOpen(const URL& url);
     void processChanged(const std::string& change, const std::shared_ptr<NSRunningApplication>& app, const sim::Process& process);
     // Keeps the observed list in step with a start or a quit, announcing the change when there is one.
     void updateObserved(const std::shared_ptr<NSRunningApplication>& app, bool launched);
@@ -87,6 +90,7 @@ private:
     Array runningApplicationsValue() const;
 
     mutable std::mutex mutex_;
+    std::function<void(const URL&)> openObserver_;
     // What key-value observers last saw, so a change reports the list from before it.
     std::vector<std::shared_ptr<NSRunningApplication>> observed_;
     std::vector<URL> opened_;

@@ -1,4 +1,5 @@
 #include "Dispatch/RunLoop.h"
+#include "Dispatch/RunLoopStatistics.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -11,6 +12,25 @@
 #include "Dispatch/Clock.h"
 
 namespace mac {
+
+namespace {
+std::atomic<double> longestWork{0};
+
+// Runs one piece of the main loop's work and keeps the longest time any took.
+template <class Work>
+void timed(Work&& work) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double longest = longestWork.load(std::memory_order_relaxed);
+    while (took > longest && !longestWork.compare_exchange_weak(longest, took, std::memory_order_relaxed)) {
+    }
+}
+}  // namespace
+
+double RunLoopLongestWork() { return longestWork.load(); }
+void RunLoopResetLongestWork() { longestWork = 0; }
+
 
 namespace {
 constexpr double kForever = std::numeric_limits<double>::infinity();
@@ -147,17 +167,17 @@ bool RunLoop::pass(const RunLoopMode& mode) {
     }
 
     for (auto& block : posted) {
-        block();
+        timed(block);
         worked = true;
     }
     for (auto& block : due) {
-        block();
+        timed(block);
         worked = true;
     }
     std::stable_sort(dueTimers.begin(), dueTimers.end(),
                      [](const auto& a, const auto& b) { return a->nextFireTime() < b->nextFireTime(); });
     for (auto& timer : dueTimers) {
-        timer->fireOnSchedule(now);
+        timed([&] { timer->fireOnSchedule(now); });
         worked = true;
     }
 
@@ -168,14 +188,14 @@ bool RunLoop::pass(const RunLoopMode& mode) {
             fds.push_back({source->fd_, POLLIN, 0});
             fdSources.push_back(source);
         } else if (source->signalled_.exchange(false) && source->isValid()) {
-            source->perform_();
+            timed(source->perform_);
             worked = true;
         }
     }
     if (!fds.empty() && poll(fds.data(), fds.size(), 0) > 0) {
         for (std::size_t i = 0; i < fds.size(); ++i) {
             if (fds[i].revents && fdSources[i]->isValid()) {
-                fdSources[i]->perform_();
+                timed(fdSources[i]->perform_);
                 worked = true;
             }
         }
@@ -185,7 +205,9 @@ bool RunLoop::pass(const RunLoopMode& mode) {
         std::lock_guard lock(mutex_);
         observers = passObservers_;
     }
-    for (const auto& observer : observers) observer();
+    timed([&] {
+        for (const auto& observer : observers) observer();
+    });
     return worked;
 }
 

@@ -1,4 +1,5 @@
 #include "Foundation/JSONSerialization.h"
+#include "Foundation/JSONNullWriting.h"
 
 #include <cmath>
 #include <limits>
@@ -94,9 +95,12 @@ private:
     std::string error_;
 };
 
-std::optional<Json> jsonFromValue(const Value& value, std::size_t depth) {
+std::optional<Json> jsonFromValue(const Value& value, std::size_t depth, bool absentAsNull) {
     if (depth > Value::kMaxNestingDepth) return std::nullopt;
     switch (value.kind()) {
+        case Value::Kind::null:
+            if (absentAsNull) return Json(nullptr);
+            return std::nullopt;
         case Value::Kind::boolean: return Json(*value.exactly<bool>());
         case Value::Kind::integer: return Json(*value.exactly<std::int64_t>());
         case Value::Kind::unsignedInteger: return Json(*value.exactly<std::uint64_t>());
@@ -109,7 +113,7 @@ std::optional<Json> jsonFromValue(const Value& value, std::size_t depth) {
         case Value::Kind::array: {
             Json list = Json::array();
             for (const auto& element : *value.array()) {
-                auto json = jsonFromValue(element, depth + 1);
+                auto json = jsonFromValue(element, depth + 1, absentAsNull);
                 if (!json) return std::nullopt;
                 list.push_back(std::move(*json));
             }
@@ -118,7 +122,7 @@ std::optional<Json> jsonFromValue(const Value& value, std::size_t depth) {
         case Value::Kind::dictionary: {
             Json object = Json::object();
             for (const auto& [key, element] : *value.dictionary()) {
-                auto json = jsonFromValue(element, depth + 1);
+                auto json = jsonFromValue(element, depth + 1, absentAsNull);
                 if (!json) return std::nullopt;
                 object[key] = std::move(*json);
             }
@@ -143,11 +147,17 @@ Result<Value> JSONSerialization::jsonObject(const Data& data, std::size_t maxDep
     return std::move(*value);
 }
 
-std::optional<std::string> JSONSerialization::data(const Value& object) {
-    auto json = jsonFromValue(object, 0);
+namespace {
+std::optional<std::string> line(const Value& object, bool absentAsNull) {
+    auto json = jsonFromValue(object, 0, absentAsNull);
     if (!json) return std::nullopt;
     // Invalid UTF-8 in a text is replaced rather than thrown about.
     return json->dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+}  // namespace
+
+std::optional<std::string> JSONSerialization::data(const Value& object) { return line(object, false); }
+
+std::optional<std::string> JSONDataWritingAbsentAsNull(const Value& object) { return line(object, true); }
 
 }  // namespace mac

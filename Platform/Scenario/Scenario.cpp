@@ -37,12 +37,12 @@ const char* const kDefaultScenario = R"json({
   "applications": [
     {"bundleIdentifier": "cn.mirelon.Zorvo", "name": "Zorvo", "path": "/Applications/Zorvo.app", "version": "2.4.0"},
     {"bundleIdentifier": "com.apple.finder", "name": "Finder", "path": "/System/Library/CoreServices/Finder.app",
-     "windows": [{"title": "Downloads", "frame": [120, 160, 900, 560]}]},
+     "windows": [{"number": 201, "title": "Downloads", "frame": [120, 160, 900, 560]}]},
     {"bundleIdentifier": "com.apple.Safari", "name": "Safari", "path": "/Applications/Safari.app",
-     "windows": [{"title": "Start Page", "frame": [60, 40, 1400, 980]},
-                 {"title": "Documentation", "frame": [1900, 80, 1600, 1200]}]},
+     "windows": [{"number": 202, "title": "Start Page", "frame": [60, 40, 1400, 980]},
+                 {"number": 203, "title": "Documentation", "frame": [1900, 80, 1600, 1200]}]},
     {"bundleIdentifier": "com.apple.Notes", "name": "Notes", "path": "/Applications/Notes.app",
-     "windows": [{"title": "Notes", "frame": [300, 200, 1000, 700], "minimized": true}]},
+     "windows": [{"number": 204, "title": "Notes", "frame": [300, 200, 1000, 700]}]},
     {"bundleIdentifier": "com.apple.Terminal", "name": "Terminal", "path": "/Applications/Utilities/Terminal.app",
      "windows": [{"title": "user — zsh — 80×24", "frame": [2100, 300, 740, 480]},
                  {"title": "user — build — 120×40", "frame": [400, 100, 1100, 760], "fullScreen": false}]}
@@ -62,12 +62,21 @@ const char* const kDefaultScenario = R"json({
       }
     }
   },
+  "permissions": {"accessibility": true, "screenRecording": true},
   "timeline": [
+    {"at": 0.2, "type": "focusWindow", "window": 204},
+    {"at": 0.4, "type": "focusWindow", "window": 203},
+    {"at": 0.6, "type": "focusWindow", "window": 201},
+    {"at": 0.8, "type": "focusWindow", "window": 202},
     {"at": 1.0, "type": "flagsChanged", "modifierFlags": 524288},
     {"at": 1.1, "type": "keyDown", "keyCode": 48, "modifierFlags": 524288},
     {"at": 1.2, "type": "keyUp", "keyCode": 48, "modifierFlags": 524288},
-    {"at": 1.5, "type": "flagsChanged", "modifierFlags": 0},
-    {"at": 3.0, "type": "quitApp", "bundleIdentifier": "cn.mirelon.Zorvo"}
+    {"at": 1.6, "type": "keyDown", "keyCode": 48, "modifierFlags": 524288},
+    {"at": 1.7, "type": "keyUp", "keyCode": 48, "modifierFlags": 524288},
+    {"at": 2.1, "type": "keyDown", "keyCode": 124, "modifierFlags": 524288},
+    {"at": 2.2, "type": "keyUp", "keyCode": 124, "modifierFlags": 524288},
+    {"at": 2.6, "type": "flagsChanged", "modifierFlags": 0},
+    {"at": 4.0, "type": "quitApp", "bundleIdentifier": "cn.mirelon.Zorvo"}
   ]
 })json";
 

@@ -107,8 +107,18 @@ void AccessibilityServer::setFullScreenDelay(double seconds) {
 }
 
 void AccessibilityServer::record(AXActionRecord record) {
+    std::function<void(const AXActionRecord&)> observer;
+    {
+        std::lock_guard lock(mutex_);
+        log_.push_back(record);
+        observer = actionObserver_;
+    }
+    if (observer) observer(record);
+}
+
+void AccessibilityServer::setActionObserver(std::function<void(const AXActionRecord&)> observer) {
     std::lock_guard lock(mutex_);
-    log_.push_back(std::move(record));
+    actionObserver_ = std::move(observer);
 }
 
 std::vector<AXActionRecord> AccessibilityServer::actionLog() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -67,6 +68,9 @@ public:
 
     void record(AXActionRecord record);
     std::vector<AXActionRecord> actionLog() const;
+    // Hears each action as it is recorded, on the recording thread, outside the lock (the
+    // executable's record of what the machine saw). Wiring: a reset keeps it.
+    void setActionObserver(std::function<void(const AXActionRecord&)> observer);
 
 private:
     AccessibilityServer();
@@ -80,6 +84,7 @@ private:
     double minimizeDelay_ = 0.3;
     double fullScreenDelay_ = 0.7;
     std::vector<AXActionRecord> log_;
+    std::function<void(const AXActionRecord&)> actionObserver_;
 };
 
 }  // namespace mac::sim

@@ -38,7 +38,7 @@ BitmapRef solid(std::uint32_t rgba, int w, int h) {
 }
 
 // A page whose colour comes from the title, with a darker title bar carrying the title.
-BitmapRef fromTitle(const std::string& title, int w, int h) {
+BitmapRef fromTitle(const std::string& title, int w, int h, double scale) {
     auto bitmap = Bitmap::make(w, h);
     if (bitmap->isEmpty()) return bitmap;
     std::uint32_t hash = 2166136261u;
@@ -49,17 +49,17 @@ BitmapRef fromTitle(const std::string& title, int w, int h) {
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, r, g, b);
     cairo_paint(cr);
-    double bar = std::min<double>(kTitleBarHeight, h);
+    double bar = std::min<double>(kTitleBarHeight * scale, h);
     cairo_set_source_rgb(cr, r * 0.6, g * 0.6, b * 0.6);
     cairo_rectangle(cr, 0, 0, w, bar);
     cairo_fill(cr);
-    if (!title.empty() && bar >= 12) {
+    if (!title.empty() && bar >= 12 * scale) {
         cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-        cairo_set_font_size(cr, 13);
+        cairo_set_font_size(cr, 13 * scale);
         cairo_text_extents_t extents;
         cairo_text_extents(cr, title.c_str(), &extents);
         cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_move_to(cr, std::max(8.0, (w - extents.width) / 2), bar / 2 + extents.height / 2);
+        cairo_move_to(cr, std::max(8 * scale, (w - extents.width) / 2), bar / 2 + extents.height / 2);
         cairo_show_text(cr, title.c_str());
     }
     cairo_destroy(cr);
@@ -69,12 +69,12 @@ BitmapRef fromTitle(const std::string& title, int w, int h) {
 }
 }  // namespace
 
-BitmapRef MakePicture(const PictureSource& source, const std::string& title, int width, int height) {
+BitmapRef MakePicture(const PictureSource& source, const std::string& title, int width, int height, double scale) {
     switch (source.kind) {
         case PictureSource::Kind::none: return nullptr;
         case PictureSource::Kind::solid: return solid(source.color, width, height);
         case PictureSource::Kind::file: return Bitmap::fromPNGFile(source.file);
-        case PictureSource::Kind::title: return fromTitle(title, width, height);
+        case PictureSource::Kind::title: return fromTitle(title, width, height, scale);
     }
     return nullptr;
 }
@@ -237,23 +237,32 @@ bool WindowServer::orderRelative(std::uint32_t number, bool above, std::uint32_t
     });
 }
 
-BitmapRef WindowServer::picture(std::uint32_t number) const {
+BitmapRef WindowServer::picture(std::uint32_t number) const { return picture(number, std::optional<double>()); }
+
+BitmapRef WindowServer::picture(std::uint32_t number, double scale) const {
+    return picture(number, std::isfinite(scale) && scale > 0 ? std::optional(scale) : std::optional(1.0));
+}
+
+BitmapRef WindowServer::picture(std::uint32_t number, std::optional<double> scale) const {
     Window w;
     {
         std::lock_guard lock(mutex_);
         auto it = find(number);
         if (it == entries_.end()) return nullptr;
-        if (it->rendered) return it->rendered;
+        if (it->rendered && (!it->fromSource || !scale || it->scale == *scale)) return it->rendered;
         w = it->window;
     }
     // Made outside the lock: a large page takes a moment.
-    BitmapRef made = MakePicture(w.source, w.title, PixelsFor(w.frame.size.width), PixelsFor(w.frame.size.height));
+    double s = scale.value_or(1);
+    BitmapRef made = MakePicture(w.source, w.title, PixelsFor(w.frame.size.width * s), PixelsFor(w.frame.size.height * s), s);
     std::lock_guard lock(mutex_);
     auto it = find(number);
     if (it == entries_.end()) return made;
-    if (!it->rendered && made) {
+    // Another thread may have made one at this scale or handed one in meanwhile: that one wins.
+    if (made && (!it->rendered || (it->fromSource && it->scale != s))) {
         it->rendered = made;
         it->fromSource = true;
+        it->scale = s;
     }
     return it->rendered ? it->rendered : made;
 }

@@ -84,8 +84,12 @@ public:
     bool orderRelative(std::uint32_t number, bool above, std::uint32_t relativeTo);
 
     // The picture: the rendered one when a process gave one, else made from the source at the
-    // frame's size in points; empty when there is no such window or nothing can be shown.
+    // frame's size in points; empty when there is no such window or nothing can be shown. A picture
+    // made from the source at another scale is what shows until a scale is asked for.
     BitmapRef picture(std::uint32_t number) const;
+    // The same at the frame's size times the scale (a screen's backing scale) when the picture is
+    // made from the source; a picture a process handed in stays as it was drawn.
+    BitmapRef picture(std::uint32_t number, double scale) const;
     // The process that draws the window hands in what it drew (an empty ref returns to the source).
     bool setPicture(std::uint32_t number, BitmapRef picture);
 
@@ -103,7 +107,9 @@ private:
         Window window;
         mutable BitmapRef rendered;  // handed in by the owner, or made from the source on demand
         mutable bool fromSource = false;
+        mutable double scale = 1;  // of a picture made from the source
     };
+    BitmapRef picture(std::uint32_t number, std::optional<double> scale) const;
     void sortByLevel();
     // Runs `change` under the lock; when it reports a change, tells the change handler.
     bool mutate(const std::function<bool()>& change);
@@ -120,6 +126,7 @@ private:
 
 // The pixels a picture source gives for a size in points (made once per source and size where
 // that is cheap to share: solid colours).
-BitmapRef MakePicture(const PictureSource& source, const std::string& title, int width, int height);
+// `scale` is pixels per point: a title bar and its text keep their size in points.
+BitmapRef MakePicture(const PictureSource& source, const std::string& title, int width, int height, double scale = 1);
 
 }  // namespace mac::sim

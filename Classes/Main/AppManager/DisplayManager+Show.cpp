@@ -1,10 +1,12 @@
-// Showing, hiding and activating, as far as they go without panel windows: the entries each panel
-// would hold are kept with the controller, so the moves walk them as they will walk the panels'.
+// Showing, hiding and activating: the panels that open on a switch, and what closing them brings
+// forward.
 
 #include "AppKit/NSApplication.h"
+#include "AppKit/NSWindow.h"
 #include "Main/AppManager/AppManager.h"
 #include "Main/AppManager/DisplayManager.h"
 #include "Main/AppManager/SwitchReport.h"
+#include "Main/Display/DisplayWindowController.h"
 #include "Main/Display/model/ApplicationModel.h"
 #include "Main/Display/model/ApplicationWindowModel.h"
 #include "Main/Display/model/DisplayModel.h"
@@ -12,12 +14,23 @@
 namespace zorvo {
 
 namespace {
-const char kShownEntriesKey = 0;
+DesktopDisplayStyle displayStyle() {
+    auto config = AppManager::shared()->config();
+    return config ? config->desktopDisplayStyle() : DesktopDisplayStyle::perScreen;
+}
+
+void closePanel(const std::shared_ptr<DisplayWindowController>& panel) {
+    if (!panel) return;
+    if (auto window = panel->vc()->view()->window()) window->close();
+}
 }  // namespace
 
 std::vector<DisplayManager::Entries> DisplayManager::shownEntries() const {
-    auto* self = const_cast<DisplayManager*>(this);
-    return self->associated<std::vector<Entries>>(&kShownEntriesKey).value_or(std::vector<Entries>{});
+    if (displayStyle() == DesktopDisplayStyle::single)
+        return {displayWC_ ? displayWC_->vc()->dataArr() : Entries{}};
+    std::vector<Entries> panels;
+    for (const auto& panel : displayArr_) panels.push_back(panel->vc()->dataArr());
+    return panels;
 }
 
 void DisplayManager::show(bool reload) {
@@ -28,29 +41,48 @@ void DisplayManager::show(bool reload) {
         mac::NSApplication::shared()->activate(true);
         return;
     }
-    if (AppManager::shared()->config()->desktopDisplayStyle() == DesktopDisplayStyle::perScreen) rebuildScreenPanels();
-    auto list = buildDisplayList();
-    setAssociatedObject(&kShownEntriesKey, panelEntries(list, mac::NSScreen::screens()));
+    if (displayStyle() == DesktopDisplayStyle::single) {
+        if (!displayWC_) displayWC_ = DisplayWindowController::make();
+        auto list = buildDisplayList();
+        auto main = mac::NSScreen::mainScreen();
+        displayWC_->vc()->setScreen(main);
+        displayWC_->vc()->reload(panelEntries(list, {main}).front());
+    } else {
+        rebuildScreenPanels();
+        auto list = buildDisplayList();
+        std::vector<std::shared_ptr<mac::NSScreen>> screens;
+        for (const auto& panel : displayArr_) screens.push_back(panel->vc()->screen());
+        auto entries = panelEntries(list, screens);
+        // A panel may close its window on an empty list; the list of panels stays as it is.
+        auto panels = displayArr_;
+        for (std::size_t i = 0; i < panels.size(); ++i) panels[i]->vc()->reload(entries[i]);
+    }
     isShowing_ = true;
 }
 
 void DisplayManager::rebuildScreenPanels() {
+    for (const auto& panel : displayArr_) closePanel(panel);
     displayArr_.clear();
-    if (AppManager::shared()->config()->desktopDisplayStyle() == DesktopDisplayStyle::perScreen)
-        setAssociatedObject(&kShownEntriesKey, std::vector<Entries>(mac::NSScreen::screens().size()));
+    for (const auto& screen : mac::NSScreen::screens()) {
+        auto panel = DisplayWindowController::make();
+        panel->vc()->setScreen(screen);
+        displayArr_.push_back(panel);
+    }
 }
 
 void DisplayManager::hideAndActivate() {
     if (!isShowing_) return;
-    setAssociatedObject(&kShownEntriesKey, std::any());
+    for (const auto& panel : displayArr_) closePanel(panel);
+    closePanel(displayWC_);
     auto target = nextDisplayModel_;
     SwitchReport::switcherClosed(target);
     if (target) {
         mac::NSApplication::shared()->activate(true);
-        if (target->isApp())
-            target->appModel()->openApp();
-        else
+        if (target->isApp()) {
+            if (target->appModel()) target->appModel()->openApp();
+        } else if (target->windowModel()) {
             target->windowModel()->operateWithType(OperateButtonType::activate);
+        }
     }
     currentDisplayModel_ = nextDisplayModel_ = previousDisplayModel_ = nullptr;
     isShowing_ = false;

@@ -1,4 +1,5 @@
 #include "Foundation/JSONSerialization.h"
+#include "Foundation/JSONNullWriting.h"
 
 #include <gtest/gtest.h>
 
@@ -69,4 +70,10 @@ TEST(JSONSerialization, AFailedReadSaysWhy) {
         EXPECT_FALSE(value.error().empty());
         EXPECT_EQ(value.error().find("[json.exception"), std::string::npos);
     }
+}
+
+TEST(JSONSerialization, RecordsWriteTheAbsentValueAsNull) {
+    EXPECT_EQ(JSONDataWritingAbsentAsNull(Dictionary{{"png", Value()}, {"list", Array{Value(), 1}}}), R"({"png":null,"list":[null,1]})");
+    // What JSON cannot hold is still refused.
+    EXPECT_FALSE(JSONDataWritingAbsentAsNull(Array{Data{1}}));
 }

@@ -57,7 +57,10 @@ public:
     // The application's icon (or the icon of the window's process), at 128 × 128 when it has a
     // representation for that size.
     virtual mac::NSImageRef icon();
-    // The picture of the window is taken by the panel's side (window pictures).
+    // A picture of the window for an area of `size` points, sized by the settings' display mode and
+    // captured off the main thread; the completion runs once on the main thread, with nothing when no
+    // picture can be made (at once when the area or the window has no size).
+    virtual void captureScreenshot(mac::CGSize size, std::function<void(const mac::NSImageRef&)> completion);
     virtual void operateWithType(OperateButtonType type);
     virtual void quitApp();
     virtual void closeWindow();

@@ -1,0 +1,24 @@
+// The window model's picture: the request on the main thread, the capture through the window
+// pictures' helper.
+
+#include "Main/AppManager/AppManager.h"
+#include "Main/Display/model/ApplicationWindowModel.h"
+#include "Main/Display/model/WindowScreenshot.h"
+
+namespace zorvo {
+
+void ApplicationWindowModel::captureScreenshot(mac::CGSize size, std::function<void(const mac::NSImageRef&)> completion) {
+    if (!completion) return;
+    if (!(size.width > 0 && size.height > 0)) return completion(nullptr);
+    mac::CGSize window = elementWrapper_->size();
+    if (!(window.width > 0 && window.height > 0)) return completion(nullptr);
+    auto config = AppManager::shared()->config();
+    WindowDisplayMode mode = config ? config->windowDisplayMode() : WindowDisplayMode::fitTopLeft;
+    // Read again for the sizing: a window that closed in between has no size, and so no picture.
+    auto target = WindowScreenshot::targetSize(mode, size, elementWrapper_->size());
+    if (!target) return completion(nullptr);
+    auto keep = self<ApplicationWindowModel>();
+    WindowScreenshot::capture([keep] { return keep->windowNumber(); }, mode, *target, std::move(completion));
+}
+
+}  // namespace zorvo

@@ -1,0 +1,51 @@
+#include "Main/Display/model/WindowScreenshot.h"
+
+#include <cmath>
+
+#include "CoreGraphics/CGWindowImage.h"
+#include "Dispatch/DispatchQueue.h"
+
+namespace zorvo::WindowScreenshot {
+
+using mac::CGSize;
+
+namespace {
+bool hasArea(CGSize s) { return std::isfinite(s.width) && std::isfinite(s.height) && s.width > 0 && s.height > 0; }
+constexpr std::uint32_t kCGWindowImageBoundsIgnoreFraming = 1;
+}  // namespace
+
+std::optional<CGSize> targetSize(WindowDisplayMode mode, CGSize area, CGSize window) {
+    if (!hasArea(area) || !hasArea(window)) return std::nullopt;
+    switch (mode) {
+        case WindowDisplayMode::fill:
+        case WindowDisplayMode::stretch: return area;
+        case WindowDisplayMode::fitTopLeft:
+        case WindowDisplayMode::fitTopRight:
+        case WindowDisplayMode::fitCenter: break;
+    }
+    if (window.width / area.width > window.height / area.height) return CGSize{area.width, window.height / window.width * area.width};
+    return CGSize{window.width / window.height * area.height, area.height};
+}
+
+mac::CGImageRef cropToRatio(const mac::CGImageRef& image, double ratio) {
+    if (!image || !(ratio > 0) || !std::isfinite(ratio)) return nullptr;
+    double w = image->width(), h = image->height();
+    if (!(w > 0) || !(h > 0)) return nullptr;
+    if (ratio < w / h) return mac::CGImageCreateWithImageInRect(image, mac::CGRect::make((w - h * ratio) / 2, 0, h * ratio, h));
+    return mac::CGImageCreateWithImageInRect(image, mac::CGRect::make(0, (h - w / ratio) / 2, w, w / ratio));
+}
+
+void capture(std::function<std::uint32_t()> windowNumber, WindowDisplayMode mode, CGSize target, Completion completion) {
+    mac::DispatchQueue::global().async([windowNumber = std::move(windowNumber), mode, target, completion = std::move(completion)] {
+        auto image = mac::CGWindowListCreateImageFromArray(mac::CGRectNull, {windowNumber()}, kCGWindowImageBoundsIgnoreFraming);
+        mac::NSImageRef picture;
+        if (image) {
+            if (mode == WindowDisplayMode::fill)
+                if (auto cropped = cropToRatio(image, target.width / target.height)) image = cropped;
+            picture = mac::NSImage::makeWithCGImage(image, target);
+        }
+        mac::DispatchQueue::main().async([completion, picture] { completion(picture); });
+    });
+}
+
+}  // namespace zorvo::WindowScreenshot

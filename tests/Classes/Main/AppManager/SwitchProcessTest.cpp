@@ -1,0 +1,238 @@
+// Whole switches on the real executable: a scenario presses the hot key, moves the target and lets
+// go; the record file tells what the switcher showed and what the machine did.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Classes/Main/ToolProcess.h"
+#include "Main/NotificationNames.h"
+#include "Testing/MachineTest.h"
+
+namespace zorvo {
+namespace {
+
+using test::ToolProcess;
+
+constexpr std::uint64_t kOptionFlag = 524288, kShiftFlag = 131072;
+
+// Safari's two windows and Notes' one on the main screen, Terminal's on the second; focused in the
+// order Notes, Safari's second, Terminal, Safari's first (the last is the most recent).
+std::string machineText(const std::string& config, const std::string& timeline, const std::string& permissions = R"({"accessibility": true, "screenRecording": true})") {
+    return R"({"time": "virtual", "consoleUser": "tester", "permissions": )" + permissions + R"(,
+  "screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875], "builtIn": true},
+              {"frame": [1440, 0, 1920, 1080], "visibleFrame": [1440, 0, 1920, 1055], "backingScale": 1}],
+  "applications": [
+    {"bundleIdentifier": "cn.mirelon.Zorvo", "name": "Zorvo", "path": "/Applications/Zorvo.app"},
+    {"bundleIdentifier": "com.apple.Safari", "name": "Safari", "path": "/Applications/Safari.app",
+     "windows": [{"number": 201, "title": "Start Page", "frame": [60, 40, 900, 600]},
+                 {"number": 202, "title": "Documentation", "frame": [200, 100, 900, 600]}]},
+    {"bundleIdentifier": "com.apple.Notes", "name": "Notes", "path": "/Applications/Notes.app",
+     "windows": [{"number": 301, "title": "Notes", "frame": [300, 200, 800, 500]}]},
+    {"bundleIdentifier": "com.apple.Terminal", "name": "Terminal", "path": "/Applications/Utilities/Terminal.app",
+     "windows": [{"number": 401, "title": "zsh", "frame": [1600, 200, 700, 450]}]}],
+  "frontmost": "com.apple.Safari",
+  "appGroups": {")" + std::string(kZorvoGroupName) + R"(": {"config": {"allWindowHotKey": {"keyCode": 48, "modifierFlags": 524288}, "showNoWindowApp": false)" +
+           config + R"(}}},
+  "timeline": [
+    {"at": 0.2, "type": "focusWindow", "window": 301},
+    {"at": 0.4, "type": "focusWindow", "window": 202},
+    {"at": 0.6, "type": "focusWindow", "window": 401},
+    {"at": 0.8, "type": "focusWindow", "window": 201})" +
+           timeline + R"(,
+    {"at": 9, "type": "quitApp", "bundleIdentifier": "cn.mirelon.Zorvo"}]})";
+}
+
+// The hot key pressed at `at` (Option held from then on).
+std::string press(double at) {
+    std::string t = std::to_string(at);
+    return R"(, {"at": )" + t + R"(, "type": "flagsChanged", "modifierFlags": 524288}, {"at": )" + t + R"(, "type": "keyDown", "keyCode": 48, "modifierFlags": 524288})";
+}
+std::string again(double at) {
+    return R"(, {"at": )" + std::to_string(at) + R"(, "type": "keyDown", "keyCode": 48, "modifierFlags": 524288})";
+}
+std::string keyPress(double at, int code) {
+    return R"(, {"at": )" + std::to_string(at) + R"(, "type": "keyDown", "keyCode": )" + std::to_string(code) + R"(, "modifierFlags": 524288})";
+}
+std::string release(double at) { return R"(, {"at": )" + std::to_string(at) + R"(, "type": "flagsChanged", "modifierFlags": 0})"; }
+
+class SwitchProcessTest : public mac::test::MachineTest {
+protected:
+    // Runs the scenario to its end and returns the record.
+    std::vector<mac::Dictionary> run(const std::string& text) {
+        std::string file = rootFolder() + "/scenario.json";
+        std::ofstream(file) << text;
+        std::filesystem::remove(recordFile());
+        ToolProcess tool({{"ZORVO_SCENARIO", file}, {"ZORVO_ROOT", rootFolder()}, {"ZORVO_RECORD", recordFile()}, {"DBUS_SESSION_BUS_ADDRESS", ""}});
+        EXPECT_TRUE(tool.started());
+        EXPECT_EQ(tool.waitForExit(40), 0) << tool.output();
+        output_ = tool.output();
+        return tool.records();
+    }
+    std::string recordFile() const { return rootFolder() + "/record.jsonl"; }
+
+    static std::vector<mac::Dictionary> all(const std::vector<mac::Dictionary>& records, const std::string& event) {
+        std::vector<mac::Dictionary> found;
+        for (const auto& r : records)
+            if (r["event"] == mac::Value(event)) found.push_back(r);
+        return found;
+    }
+    // The window numbers (0 for applications) of a switch list.
+    static std::vector<std::int64_t> numbers(const mac::Dictionary& list) {
+        std::vector<std::int64_t> out;
+        for (const auto& e : list["entries"].arrayValue().value_or(mac::Array{})) out.push_back((*e.dictionary())["number"].integerValue());
+        return out;
+    }
+    static std::vector<std::int64_t> targets(const std::vector<mac::Dictionary>& records) {
+        std::vector<std::int64_t> out;
+        for (const auto& r : all(records, "targetMoved")) out.push_back(r["target"].integerValue());
+        return out;
+    }
+    std::string output_;
+};
+
+TEST_F(SwitchProcessTest, TheListFollowsTheFocusAndTheFirstTargetTheSetting) {
+    struct Case {
+        const char* config;
+        std::int64_t target;
+    };
+    const std::vector<Case> cases = {{R"(, "defaultSelectWindowType": 0)", 0}, {R"(, "defaultSelectWindowType": 1)", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        auto records = run(machineText(std::string(R"(, "desktopDisplayStyle": 1)") + c.config, press(1) + release(2)));
+        auto lists = all(records, "switchList");
+        ASSERT_EQ(lists.size(), 1u) << output_;
+        EXPECT_EQ(numbers(lists[0]), (std::vector<std::int64_t>{201, 401, 202, 301}));
+        EXPECT_EQ(lists[0]["target"].integerValue(), c.target);
+    }
+}
+
+TEST_F(SwitchProcessTest, FurtherPressesMoveTheTargetAndWrap) {
+    auto records = run(machineText(R"(, "desktopDisplayStyle": 1)", press(1) + again(1.2) + again(1.3) + again(1.4) + again(1.5) + release(2)));
+    EXPECT_EQ(targets(records), (std::vector<std::int64_t>{1, 2, 3, 0})) << output_;
+}
+
+TEST_F(SwitchProcessTest, ArrowsMoveOnOnePanelAndAcrossPerScreenPanels) {
+    struct Case {
+        const char* name;
+        const char* config;
+        std::vector<int> keys;
+        std::vector<std::int64_t> targets;
+    };
+    const std::vector<Case> cases = {
+        // One panel with four cells in its row: down and up stay put without wrapping.
+        {"single panel", R"(, "desktopDisplayStyle": 1)", {124, 124, 123, 123, 123, 125, 126}, {1, 2, 1, 0, 3}},
+        // Per screen: three windows on the main screen, Terminal's on the second.
+        {"per screen", R"(, "desktopDisplayStyle": 0)", {124, 124, 124, 123, 125}, {1, 2, 3, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string timeline = press(1);
+        double at = 1.2;
+        for (int k : c.keys) timeline += keyPress(at += 0.1, k);
+        auto records = run(machineText(c.config, timeline + release(3)));
+        EXPECT_EQ(targets(records), c.targets) << output_;
+    }
+}
+
+TEST_F(SwitchProcessTest, PanelsOpenOnlyOnScreensWithEntries) {
+    // Terminal's window moves to the main screen: the second screen has nothing to show.
+    auto records = run(machineText(R"(, "desktopDisplayStyle": 0)",
+                                   R"(, {"at": 0.9, "type": "moveWindow", "window": 401, "position": [500, 300]})" + press(1) + release(2)));
+    auto shown = all(records, "panelShown");
+    ASSERT_EQ(shown.size(), 1u) << output_;
+    EXPECT_EQ(shown[0]["entries"].integerValue(), 4);
+    // Centred on the main screen: four cells of 250 and their spacing.
+    auto frame = shown[0]["frame"].arrayValue().value_or(mac::Array{});
+    ASSERT_EQ(frame.size(), 4u);
+    EXPECT_EQ(frame[2].doubleValue(), 1050);
+    EXPECT_EQ(frame[0].doubleValue(), (1440 - 1050) / 2.0);
+}
+
+TEST_F(SwitchProcessTest, LettingGoActivatesTheTargetAndTheNextSwitchStartsWithIt) {
+    auto records = run(machineText(R"(, "desktopDisplayStyle": 1)", press(1) + again(1.2) + release(2) + press(3) + release(4)));
+    auto closed = all(records, "switcherClosed");
+    ASSERT_EQ(closed.size(), 2u) << output_;
+    const mac::Dictionary* activated = closed[0]["activated"].dictionary();
+    ASSERT_TRUE(activated) << output_;
+    EXPECT_EQ((*activated)["number"].integerValue(), 401);
+    // The machine raises the window 0.05 s after letting go and brings Terminal to the front.
+    std::optional<double> raisedAt;
+    bool terminalInFront = false;
+    for (const auto& r : records) {
+        if (r["t"].doubleValue() < closed[0]["t"].doubleValue()) continue;
+        if (r["event"] == mac::Value("frontmost") && r["bundleId"] == mac::Value("com.apple.Terminal")) terminalInFront = true;
+        if (!raisedAt && r["event"] == mac::Value("windowRaised") && r["number"].integerValue() == 401) raisedAt = r["t"].doubleValue();
+    }
+    EXPECT_TRUE(terminalInFront) << output_;
+    ASSERT_TRUE(raisedAt) << output_;
+    EXPECT_NEAR(*raisedAt - closed[0]["t"].doubleValue(), 0.05, 1e-6);
+    auto lists = all(records, "switchList");
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(numbers(lists[1]).front(), 401);
+}
+
+TEST_F(SwitchProcessTest, ShiftWhileHoldingTheHotKeyClosesAndActivates) {
+    auto records = run(machineText(R"(, "desktopDisplayStyle": 1)",
+                                   press(1) + R"(, {"at": 1.5, "type": "flagsChanged", "modifierFlags": )" + std::to_string(kOptionFlag | kShiftFlag) + "}" + release(3)));
+    auto closed = all(records, "switcherClosed");
+    ASSERT_EQ(closed.size(), 1u) << output_;
+    EXPECT_NEAR(closed[0]["t"].doubleValue(), 1.5, 1e-6);
+    EXPECT_TRUE(closed[0]["activated"].dictionary());
+}
+
+TEST_F(SwitchProcessTest, ClicksCloseTheSwitcherOrActivateTheClickedCell) {
+    struct Case {
+        const char* name;
+        const char* position;    // server coordinates
+        std::int64_t activated;  // window number; 0: the target as it was
+    };
+    // The single panel of four cells is 1050 × 270, centred on the 1440 × 900 screen: its cells start
+    // at x 205 and y 325 (server coordinates), 260 apart; the third cell's middle is at (850, 450).
+    const std::vector<Case> cases = {
+        {"a click in another application", "[1700, 300]", 0},
+        {"a click on the third cell", "[850, 450]", 202},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto records = run(machineText(R"(, "desktopDisplayStyle": 1)",
+                                       press(1) + R"(, {"at": 1.6, "type": "click", "position": )" + c.position + "}" + release(3)));
+        auto closed = all(records, "switcherClosed");
+        ASSERT_EQ(closed.size(), 1u) << output_;
+        EXPECT_NEAR(closed[0]["t"].doubleValue(), 1.6, 1e-6);
+        const mac::Dictionary* activated = closed[0]["activated"].dictionary();
+        ASSERT_TRUE(activated) << output_;
+        EXPECT_EQ((*activated)["number"].integerValue(), c.activated ? c.activated : 201);
+    }
+}
+
+TEST_F(SwitchProcessTest, AnApplicationQuittingWhileTheSwitcherIsUpLeavesIt) {
+    auto records = run(machineText(R"(, "desktopDisplayStyle": 1)",
+                                   press(1) + R"(, {"at": 1.5, "type": "quitApp", "bundleIdentifier": "com.apple.Notes"})" + release(3)));
+    // The switcher is rebuilt without the application's window, and stays up until the release.
+    auto lists = all(records, "switchList");
+    ASSERT_GE(lists.size(), 2u) << output_;
+    EXPECT_EQ(numbers(lists.back()), (std::vector<std::int64_t>{201, 401, 202}));
+    auto closed = all(records, "switcherClosed");
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_NEAR(closed[0]["t"].doubleValue(), 3, 1e-6);
+}
+
+TEST_F(SwitchProcessTest, WithoutScreenRecordingThePermissionWindowComesInsteadUntilItIsGranted) {
+    auto records = run(machineText(R"(, "desktopDisplayStyle": 1)",
+                                   press(1) + release(2) + R"(, {"at": 3, "type": "grantPermission", "permission": "screenRecording"})" + press(5) +
+                                       release(6),
+                                   R"({"accessibility": true})"));
+    auto missing = all(records, "permissionsMissing");
+    ASSERT_FALSE(missing.empty()) << output_;
+    EXPECT_NEAR(missing[0]["t"].doubleValue(), 1, 1e-6);
+    // Nothing opened at the first press; the press after the grant opens the switcher.
+    auto lists = all(records, "switchList");
+    ASSERT_EQ(lists.size(), 1u) << output_;
+    EXPECT_NEAR(lists[0]["t"].doubleValue(), 5, 1e-6);
+    EXPECT_EQ(all(records, "panelShown").size(), 1u);
+}
+
+}  // namespace
+}  // namespace zorvo
