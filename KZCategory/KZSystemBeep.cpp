@@ -1,7 +1,6 @@
 #include "KZSystemBeep.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -10,6 +9,8 @@
 #include "KZKit/Async.h"
 #include "KZKit/ChildRun.h"
 #include "KZKit/FourCharCode.h"
+#include "KZKit/PrintLine.h"
+#include "KZKit/SystemAlertVolume.h"
 #include "ObjC/SharedInstance.h"
 
 namespace kz {
@@ -18,11 +19,6 @@ namespace {
 
 constexpr double kRefreshDelay = 0.5;
 constexpr const char* kReadPreference = "defaults read -g com.apple.sound.beep.volume";
-
-void print(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 // The whole text as a float, or nothing.
 std::optional<float> floatValue(const std::string& text) {
@@ -72,21 +68,12 @@ void KZSystemBeep::closeSystemBeep() { setSystemBeepVolume(muteVolume); }
 
 void KZSystemBeep::openSystemBeep() { setSystemBeepVolume(beepVolumeValue()); }
 
-float KZSystemBeep::getSystemBeepVolume() {
-    float volume = 0;
-    std::uint32_t size = sizeof volume;
-    mac::OSStatus status = mac::AudioServicesGetProperty(alertVolumeProperty_, 0, nullptr, &size, &volume);
-    if (status != mac::noErr) {
-        print("Error getting alert volume: " + std::to_string(status));
-        return std::numeric_limits<float>::quiet_NaN();
-    }
-    return volume;
-}
+float KZSystemBeep::getSystemBeepVolume() { return ReadSystemAlertVolume(alertVolumeProperty_); }
 
 void KZSystemBeep::setSystemBeepVolume(float volume) {
     if (std::isnan(volume)) return;
     // The system answers nothing worth acting on: a refused volume simply stays as it was.
-    mac::AudioServicesSetProperty(alertVolumeProperty_, 0, nullptr, sizeof volume, &volume);
+    WriteSystemAlertVolume(alertVolumeProperty_, volume);
 }
 
 void KZSystemBeep::systemBeepNotification(const std::shared_ptr<mac::NSNotification>&) {
@@ -98,15 +85,15 @@ void KZSystemBeep::alertVolumeChanged(const std::shared_ptr<mac::NSNotification>
 void KZSystemBeep::refreshFromPreference() {
     ChildRun child = ChildRun::run("/bin/bash", {"-c", kReadPreference}, ChildStreams::separatePipes);
     if (child.launchError) {
-        print("❌ refreshSystemBeepVolume' 发生错误: " + *child.launchError);
+        PrintLine("❌ refreshSystemBeepVolume' 发生错误: " + *child.launchError);
         return;
     }
     if (child.status != 0) {
-        print("❌ refreshSystemBeepVolume 执行失败: " + TrimmedUTF8(child.errorOutput));
+        PrintLine("❌ refreshSystemBeepVolume 执行失败: " + TrimmedUTF8(child.errorOutput));
         return;
     }
     std::string output = TrimmedUTF8(child.output);
-    print("✅ refreshSystemBeepVolume 执行成功: " + output);
+    PrintLine("✅ refreshSystemBeepVolume 执行成功: " + output);
     auto volume = floatValue(output);
     if (volume && isRememberable(*volume)) shared()->setBeepVolumeValue(*volume);
 }

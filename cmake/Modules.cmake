@@ -11,13 +11,15 @@
 #                        pictures and the compositor over cairo included); links no framework
 #   Dispatch             the clock, the main run loop and the queues
 #   ObjC                 the object runtime, its values, the shared instances  -> Dispatch Sim
-#   CoreGraphics         geometry, the coordinate rule, drawing over cairo     -> Sim
+#   CoreGraphics         geometry, the coordinate rule, drawing over cairo,
+#                        low-level events and event taps                       -> Dispatch Sim
 #   Foundation                                                                 -> ObjC Dispatch Sim
 #   OSLog                                                                      -> ObjC Sim
-#   Carbon, SystemConfiguration                                                -> Sim
+#   Carbon, SystemConfiguration, ApplicationServices                           -> Sim
 #   CoreFoundation                                                             -> Foundation
 #   QuartzCore           layers, composited from their properties             -> ObjC CoreGraphics
-#   AppKit               views, windows, text through pango  -> Foundation CoreGraphics QuartzCore Carbon
+#   AppKit               views, windows, text through pango, the input router
+#                        (hot keys, then taps, then monitors)  -> Foundation CoreGraphics QuartzCore Carbon
 #   CryptoKit            hashes and AES-GCM over OpenSSL                       -> ObjC
 #   CommonCrypto         CCCrypt over OpenSSL
 #   Security             code signatures as the machine keeps them             -> Foundation

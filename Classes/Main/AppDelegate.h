@@ -15,8 +15,8 @@ public:
     static std::shared_ptr<AppDelegate> make() { return alloc<AppDelegate>(); }
 
     void applicationDidFinishLaunching(const std::shared_ptr<mac::NSNotification>& notification) override;
-    // The tool saves nothing and undoes nothing on quitting.
-    void applicationWillTerminate(const std::shared_ptr<mac::NSNotification>&) override {}
+    // Every way the tool quits ends here: its system-wide hot keys end with it. Nothing is saved.
+    void applicationWillTerminate(const std::shared_ptr<mac::NSNotification>& notification) override;
     bool applicationSupportsSecureRestorableState(const std::shared_ptr<mac::NSApplication>&) override { return true; }
 
     // Quits once the main application no longer runs; checked every 5 seconds.

@@ -1,10 +1,9 @@
 #include "KZKit/AESCrypt.h"
 
-#include <cstdio>
-
 #include "CommonCrypto/CommonCryptor.h"
 #include "CryptoKit/AESGCM.h"
 #include "Foundation/UnicodeText.h"
+#include "KZKit/PrintLine.h"
 
 namespace kz {
 
@@ -14,8 +13,7 @@ bool isAESKeySize(std::size_t size) { return size == mac::kCCKeySizeAES128 || si
 
 template <class T>
 std::optional<T> notice(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    PrintLine(line);
     return std::nullopt;
 }
 

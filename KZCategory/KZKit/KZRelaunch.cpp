@@ -1,9 +1,8 @@
 #include "KZKit/KZRelaunch.h"
 
-#include <cstdio>
-
 #include "Foundation/NSBundle.h"
 #include "Foundation/Process.h"
+#include "KZKit/PrintLine.h"
 
 namespace kz {
 
@@ -17,8 +16,7 @@ bool LaunchNewInstance(std::string* error) {
 bool StartNewInstance() {
     std::string error;
     if (LaunchNewInstance(&error)) return true;
-    std::printf("重启app失败:%s\n", error.c_str());
-    std::fflush(stdout);
+    PrintLine("重启app失败:" + error);
     return false;
 }
 

@@ -35,7 +35,7 @@ bool allDigits(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
 }
 
-std::optional<std::string> mainInfoText(const std::string& key) {
+std::optional<std::string> mainBundleInfoText(const std::string& key) {
     auto info = mac::NSBundle::main()->infoDictionary();
     return info ? (*info)[key].stringValue() : std::nullopt;
 }
@@ -110,7 +110,7 @@ void KZUpdateManager::checkForUpdates(bool background) {
 
 void KZUpdateManager::lookupEnded(std::optional<mac::Data> data, std::shared_ptr<mac::NSError> error, bool background) {
     if (!data || error) return;
-    KZUpdateLookup lookup = KZUpdateLookup::read(*data, mainInfoText("CFBundleShortVersionString"));
+    KZUpdateLookup lookup = KZUpdateLookup::read(*data, mainBundleInfoText("CFBundleShortVersionString"));
     auto self = this->self<KZUpdateManager>();
     switch (lookup.kind) {
         case KZUpdateLookup::Kind::unreadable:
@@ -211,7 +211,7 @@ void KZUpdateManager::showLatestVersionAlert() {
     auto alert = mac::NSAlert::make();
     alert->setAlertStyle(mac::NSAlertStyleWarning);
     alert->setMessageText(localizedString("Kind tips"));
-    auto version = mainInfoText("CFBundleShortVersionString");
+    auto version = mainBundleInfoText("CFBundleShortVersionString");
     alert->setInformativeText(version ? *version + " " + localizedString("Latest version") : localizedString("Latest version"));
     alert->addButtonWithTitle(localizedString("Sure"));
     alert->runModal();

@@ -67,7 +67,7 @@ void NSButtonCell::drawWithFrame(const CGRect& frame, NSView& view) {
     if (isBordered() && !isBox()) {
         CGRect bezel = CGRectInset(frame, 0.5, 0.5);
         auto path = NSBezierPath::bezierPathWithRoundedRect(bezel, 5, 5);
-        (isHighlighted() ? NSColor::colorWithWhite(0.5, 0.35) : NSColor::controlColor())->setFill();
+        (isHighlighted() ? NSColor::colorWithWhite(0.5, 0.35) : bezelColor_ ? bezelColor_ : NSColor::controlColor())->setFill();
         path->fill();
         NSColor::separatorColor()->setStroke();
         path->setLineWidth(1);
@@ -147,6 +147,11 @@ std::shared_ptr<NSButton> NSButton::buttonWithImage(const NSImageRef& image, con
 void NSButton::setImage(const NSImageRef& image) {
     cell()->setImage(image);
     if (image && imagePosition() == NSCellImagePosition::noImage) setImagePosition(title().empty() ? NSCellImagePosition::imageOnly : NSCellImagePosition::imageLeft);
+}
+
+void NSButton::setBezelColor(const NSColorRef& color) {
+    buttonCell()->setBezelColor(color);
+    setNeedsDisplay(true);
 }
 
 void NSButton::cellWasClicked() {

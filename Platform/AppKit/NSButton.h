@@ -26,6 +26,9 @@ public:
     void setBezelStyle(NSBezelStyle style);
     NSCellImagePosition imagePosition() const { return imagePosition_; }
     void setImagePosition(NSCellImagePosition position);
+    // The colour of a push button's bezel; the control colour when empty.
+    const NSColorRef& bezelColor() const { return bezelColor_; }
+    void setBezelColor(const NSColorRef& color) { bezelColor_ = color; }
     // Check boxes, radio buttons and on-off buttons keep a state that a click changes.
     bool keepsState() const;
 
@@ -42,6 +45,7 @@ private:
     NSButtonType type_ = NSButtonType::momentaryPushIn;
     NSBezelStyle bezelStyle_ = NSBezelStyle::rounded;
     NSCellImagePosition imagePosition_ = NSCellImagePosition::noImage;
+    NSColorRef bezelColor_;
 };
 
 class NSButton : public NSControl {
@@ -68,6 +72,8 @@ public:
     void setBordered(bool bordered) { cell()->setBordered(bordered); }
     NSCellImagePosition imagePosition() const { return buttonCell()->imagePosition(); }
     void setImagePosition(NSCellImagePosition position) { buttonCell()->setImagePosition(position); }
+    NSColorRef bezelColor() const { return buttonCell()->bezelColor(); }
+    void setBezelColor(const NSColorRef& color);
     // A click in code: highlight, state change and action, as a real click.
     void performClick(const ObjectRef& sender = nullptr);
 

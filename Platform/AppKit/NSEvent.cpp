@@ -112,7 +112,9 @@ CGPoint NSEvent::locationInWindow() const {
 
 std::shared_ptr<NSWindow> NSEvent::window() const { return input_.windowNumber ? NSWindow::withWindowNumber(*input_.windowNumber) : nullptr; }
 
-std::uint64_t NSEvent::currentModifierFlags() { return sim::Machine::shared().currentModifierFlags(); }
+std::uint64_t NSEvent::currentModifierFlags() {
+    return sim::Machine::shared().currentModifierFlags() & NSEventModifierFlagDeviceIndependentFlagsMask;
+}
 
 CGPoint NSEvent::mouseLocation() { return CGFlip(sim::Machine::shared().windowServer().pointerLocation()); }
 

@@ -84,7 +84,8 @@ public:
     std::shared_ptr<NSTrackingArea> trackingArea() const { return trackingArea_; }
     const sim::InputEvent& input() const { return input_; }
 
-    // The modifier keys held now, and the pointer's place in screen coordinates (y up).
+    // The modifier keys held now, device-independent bits only (an event's own flags also carry the
+    // keyboard's device bits), and the pointer's place in screen coordinates (y up).
     static std::uint64_t currentModifierFlags();
     static CGPoint mouseLocation();
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Carbon/EventHotKeys.h"
+#include "CoreGraphics/CGEventTap.h"
 #include "Dispatch/RunLoop.h"
 #include "Sim/Machine.h"
 
@@ -23,26 +25,8 @@ void NSEventRouter::reset() {
     std::vector<Monitor> monitors;
     std::lock_guard lock(mutex_);
     monitors.swap(monitors_);
-    interceptors_.clear();
     sink_ = nullptr;
     pointerObserver_ = nullptr;
-}
-
-int NSEventRouter::addInterceptor(Stage stage, Interceptor interceptor) {
-    std::lock_guard lock(mutex_);
-    int token = nextInterceptor_++;
-    interceptors_.emplace(stage, std::make_pair(token, std::move(interceptor)));
-    return token;
-}
-
-void NSEventRouter::removeInterceptor(int token) {
-    std::lock_guard lock(mutex_);
-    for (auto it = interceptors_.begin(); it != interceptors_.end(); ++it) {
-        if (it->second.first == token) {
-            interceptors_.erase(it);
-            return;
-        }
-    }
 }
 
 void NSEventRouter::setApplicationSink(std::function<void(const NSEventRef&)> sink) {
@@ -84,21 +68,21 @@ std::size_t NSEventRouter::monitorCount() const {
     return monitors_.size();
 }
 
-void NSEventRouter::route(const sim::InputEvent& input) {
-    std::vector<Interceptor> interceptors;
+void NSEventRouter::route(const sim::InputEvent& received) {
     std::vector<Monitor> monitors;
     std::function<void(const NSEventRef&)> sink;
     std::function<void(const sim::InputEvent&)> pointerObserver;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& [stage, entry] : interceptors_) interceptors.push_back(entry.second);
         monitors = monitors_;
         sink = sink_;
         pointerObserver = pointerObserver_;
     }
-    if (input.isMouse() && pointerObserver) pointerObserver(input);
-    for (const auto& interceptor : interceptors)
-        if (interceptor(input)) return;
+    // The pointer moved whatever becomes of the event.
+    if (received.isMouse() && pointerObserver) pointerObserver(received);
+    if (RouteHotKeyEvent(received)) return;
+    sim::InputEvent input = received;
+    if (!RouteEventTaps(input)) return;
 
     auto& machine = sim::Machine::shared();
     auto current = machine.currentProcess();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -10,18 +9,20 @@
 
 namespace mac {
 
-// Carries the machine's injected input to this process as macOS does: interceptors first (Carbon
-// hot keys, then event taps), then — when this application is the target (frontmost) — the local
-// monitors and the application itself, otherwise the global monitors.
+// Carries the machine's injected input to this process on the main run loop (in every mode, so
+// modal runs hear it too), along the one route macOS takes:
+//   1. Carbon hot keys (Carbon/EventHotKeys.h): a key press of a combination some program holds as
+//      a hot key ends here, and its handlers run;
+//   2. event taps (CoreGraphics/CGEventTap.h), in the system's order: a tap may change the event
+//      or swallow it;
+//   3. when this application is the target (for keys the frontmost one, for pointer events the
+//      owner of the window under the pointer), its local monitors, which may change or swallow it,
+//      then the application itself; otherwise the global monitors, which only watch.
+// The pointer observer hears every pointer event first, whatever becomes of it.
 class NSEventRouter {
 public:
     static NSEventRouter& shared();
 
-    enum class Stage { hotKeys = 0, eventTaps = 1 };
-    // An interceptor returns true when it consumed the event.
-    using Interceptor = std::function<bool(const sim::InputEvent&)>;
-    int addInterceptor(Stage stage, Interceptor interceptor);
-    void removeInterceptor(int token);
     // Where events for this application go after its local monitors: the application object,
     // which sets it when it is made (after a machine reset too).
     void setApplicationSink(std::function<void(const NSEventRef&)> sink);
@@ -47,8 +48,6 @@ private:
     void reset();
 
     mutable std::mutex mutex_;
-    std::multimap<Stage, std::pair<int, Interceptor>> interceptors_;
-    int nextInterceptor_ = 1;
     std::vector<Monitor> monitors_;
     std::function<void(const NSEventRef&)> sink_;
     std::function<void(const sim::InputEvent&)> pointerObserver_;

@@ -11,6 +11,7 @@
 namespace mac {
 
 class NSImage;
+class NSGraphicsContext;
 using NSImageRef = std::shared_ptr<NSImage>;
 
 enum class NSCompositingOperation { clear = 0, copy = 1, sourceOver = 2 };
@@ -47,12 +48,20 @@ public:
     void drawInRect(const CGRect& rect, const CGRect& fromRect, NSCompositingOperation operation, CGFloat fraction) const;
     void drawAtPoint(CGPoint point, const CGRect& fromRect, NSCompositingOperation operation, CGFloat fraction) const;
 
+    // Drawing into the image: lockFocus makes a transparent bitmap of the image's size the current
+    // context of the calling thread (y up); unlockFocus restores the previous context and makes
+    // what was drawn the image's only representation. Any thread, one focus at a time per image.
+    void lockFocus();
+    void unlockFocus();
+
 private:
     NSImage() = default;
     std::shared_ptr<NSImageRep> bestRepresentation(CGSize destinationPixels) const;
 
     CGSize size_;
     std::vector<std::shared_ptr<NSImageRep>> reps_;
+    CGContextRef focus_;
+    std::shared_ptr<NSGraphicsContext> unfocused_;
 };
 
 }  // namespace mac

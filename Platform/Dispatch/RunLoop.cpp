@@ -106,6 +106,11 @@ void RunLoop::removeSource(const std::shared_ptr<RunLoopSource>& source, const R
     }
 }
 
+bool RunLoop::containsSource(const std::shared_ptr<RunLoopSource>& source) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(sources_.begin(), sources_.end(), [&](const SourceEntry& e) { return e.source == source; });
+}
+
 bool RunLoop::modeMatches(const std::set<RunLoopMode>& modes, const RunLoopMode& mode) {
     if (modes.count(mode)) return true;
     // The common modes are the default, event-tracking and modal-panel modes.

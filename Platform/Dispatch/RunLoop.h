@@ -79,6 +79,8 @@ public:
     void addTimer(const std::shared_ptr<RunLoopTimer>& timer, const RunLoopMode& mode);
     void addSource(const std::shared_ptr<RunLoopSource>& source, const RunLoopMode& mode);
     void removeSource(const std::shared_ptr<RunLoopSource>& source, const RunLoopMode& mode);
+    // Whether the source is on this loop in some mode.
+    bool containsSource(const std::shared_ptr<RunLoopSource>& source) const;
 
     // Runs in `mode` until stop() or the monotonic deadline. Returns false when stopped.
     bool runMode(const RunLoopMode& mode, double monotonicDeadline);

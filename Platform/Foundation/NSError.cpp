@@ -10,4 +10,8 @@ std::string NSError::localizedDescription() const {
     return "The operation couldn\u2019t be completed. (" + domain_ + " error " + std::to_string(code_) + ".)";
 }
 
+std::string NSError::description() const {
+    return "Error Domain=" + domain_ + " Code=" + std::to_string(code_) + " \"" + localizedDescription() + "\"";
+}
+
 }  // namespace mac

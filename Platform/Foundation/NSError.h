@@ -18,7 +18,9 @@ inline constexpr const char* NSInvalidValueKey = "NSInvalidValue";
 // Codes of NSCocoaErrorDomain.
 inline constexpr std::int64_t NSFileNoSuchFileError = 4;
 inline constexpr std::int64_t NSFileReadNoPermissionError = 257;
+inline constexpr std::int64_t NSFileReadCorruptFileError = 259;
 inline constexpr std::int64_t NSFileReadNoSuchFileError = 260;
+inline constexpr std::int64_t NSFileReadUnsupportedSchemeError = 262;
 inline constexpr std::int64_t NSFileWriteUnknownError = 512;
 inline constexpr std::int64_t NSFileWriteFileExistsError = 516;
 inline constexpr std::int64_t NSFormattingError = 2048;
@@ -36,7 +38,8 @@ public:
     const std::optional<Dictionary>& userInfo() const { return userInfo_; }
     // The description in the details, else Foundation's generic sentence naming domain and code.
     std::string localizedDescription() const;
-    std::string description() const override { return localizedDescription(); }
+    // As Foundation prints an error: Error Domain=NSCocoaErrorDomain Code=4 "The file doesn’t exist."
+    std::string description() const override;
 
 private:
     NSError(std::string domain, std::int64_t code, std::optional<Dictionary> userInfo)

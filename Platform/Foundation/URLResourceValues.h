@@ -13,8 +13,6 @@ namespace mac {
 inline constexpr const char* NSURLIsDirectoryKey = "NSURLIsDirectoryKey";
 inline constexpr const char* NSURLIsPackageKey = "NSURLIsPackageKey";
 
-inline constexpr std::int64_t NSFileReadUnsupportedSchemeError = 262;
-
 // What a file URL's item says of itself, for the keys asked for (the others stay absent). The item
 // itself is described: a symbolic link is not followed.
 struct URLResourceValues {

@@ -3,6 +3,9 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include <filesystem>
 #include <memory>
 
 #include "Sim/Machine.h"
@@ -53,6 +56,28 @@ std::optional<std::string> schemeOf(const std::string& text) {
     return text.substr(0, colon);
 }
 
+bool isDirectoryOnMachine(const std::string& macPath) {
+    std::error_code ec;
+    return std::filesystem::is_directory(sim::Machine::shared().hostPath(macPath), ec);
+}
+
+bool existsOnMachine(const std::string& macPath) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(sim::Machine::shared().hostPath(macPath), ec));
+}
+
+std::vector<std::string> split(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > start) parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
 bool hasForbiddenCharacter(const std::string& text) {
     for (unsigned char c : text)
         if (c <= ' ' || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' || c == '{' || c == '|' || c == '}' || c >= 0x7f)
@@ -87,13 +112,18 @@ URL URL::fileURL(const std::string& path, bool isDirectory) {
     return URL("file://" + percentEncodePath(p));
 }
 
+URL URL::fileURLWithPath(const std::string& path) {
+    bool directory = (!path.empty() && path.back() == '/') || isDirectoryOnMachine(path);
+    return fileURL(path, directory);
+}
+
 std::string URL::scheme() const { return schemeOf(text_).value_or(""); }
 std::string URL::host() const { return part(text_, CURLUPART_HOST).value_or(""); }
 
 std::string URL::path() const {
     if (text_.find(':') == std::string::npos) return text_;
     std::string p = part(text_, CURLUPART_PATH, CURLU_URLDECODE).value_or("");
-    // Foundation's path drops a trailing slash except for the root.
+    // Foundation's path keeps "." and ".." as written, and drops a trailing slash except for the root.
     if (p.size() > 1 && p.back() == '/') p.pop_back();
     return p;
 }
@@ -149,7 +179,8 @@ URL URL::deletingLastPathComponent() const {
     std::string raw = rawPath();
     if (!raw.empty() && raw.back() == '/') raw.pop_back();
     auto slash = raw.rfind('/');
-    if (raw.empty() || raw == "/..") return withRawPath(raw + "/../");
+    // Foundation climbs out of a trailing ".." by adding another, and out of the root by "..".
+    if (raw.empty() || raw == "/.." || (slash != std::string::npos && raw.substr(slash + 1) == "..")) return withRawPath(raw + "/../");
     return withRawPath(slash == std::string::npos ? "./" : raw.substr(0, slash + 1));
 }
 
@@ -180,6 +211,52 @@ URL URL::appendingPathComponent(const std::string& component) const {
     std::string base = text_;
     if (!base.empty() && base.back() != '/') base += '/';
     return URL(base + percentEncodePath(component));
+}
+
+}  // namespace mac
+
+namespace mac {
+
+URL URL::resolvingSymlinksInPath() const {
+    if (!isFileURL()) return *this;
+    auto& machine = sim::Machine::shared();
+    std::vector<std::string> pending = split(path());
+    std::reverse(pending.begin(), pending.end());  // next component last
+    std::string resolved;                           // "" stands for "/"
+    int links = 0;
+    bool exists = true;  // the path resolved so far exists, so links may follow
+    while (!pending.empty()) {
+        std::string component = std::move(pending.back());
+        pending.pop_back();
+        if (component == ".") continue;
+        if (component == "..") {
+            auto slash = resolved.rfind('/');
+            resolved = slash == std::string::npos ? "" : resolved.substr(0, slash);
+            continue;
+        }
+        std::string candidate = resolved + "/" + component;
+        std::error_code ec;
+        std::string host = machine.hostPath(candidate);
+        if (exists && std::filesystem::is_symlink(std::filesystem::symlink_status(host, ec)) && ++links <= 32) {
+            std::string target = std::filesystem::read_symlink(host, ec).string();
+            if (!ec && !target.empty()) {
+                // A link inside the machine's root may name its target by host path or by Mac path.
+                if (target.front() == '/') {
+                    target = machine.macPath(target);
+                    resolved.clear();
+                }
+                auto parts = split(target);
+                pending.insert(pending.end(), parts.rbegin(), parts.rend());
+                continue;
+            }
+        }
+        resolved = candidate;
+        exists = exists && existsOnMachine(resolved);
+    }
+    if (resolved.empty()) resolved = "/";
+    const std::string privatePrefix = "/private/";
+    if (resolved.compare(0, privatePrefix.size(), privatePrefix) == 0 && existsOnMachine(resolved.substr(8))) resolved = resolved.substr(8);
+    return fileURL(resolved, hasDirectoryPath() || isDirectoryOnMachine(resolved));
 }
 
 }  // namespace mac

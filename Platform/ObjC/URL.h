@@ -13,6 +13,9 @@ public:
     static std::optional<URL> make(const std::string& text);
     // A relative path is taken from the current working folder (its Mac path), as Foundation does.
     static URL fileURL(const std::string& path, bool isDirectory = false);
+    // URL(fileURLWithPath:): a path that ends in "/" or names an existing folder on the machine
+    // gives a URL ending in "/" ("file:///Volumes/"), any other path one without.
+    static URL fileURLWithPath(const std::string& path);
 
     const std::string& absoluteString() const { return text_; }
     bool isFileURL() const { return scheme() == "file"; }
@@ -31,6 +34,9 @@ public:
     URL deletingLastPathComponent() const;
     // Without "." and ".." segments (RFC 3986); links are not resolved.
     URL standardized() const;
+    // Symbolic links on the machine resolved, as far as the path exists, and a leading "/private"
+    // dropped when what is left exists too; a folder keeps its trailing "/"; other URLs unchanged.
+    URL resolvingSymlinksInPath() const;
 
     bool operator==(const URL& o) const { return text_ == o.text_; }
 

@@ -12,6 +12,8 @@
 #include "Foundation/NSDistributedNotificationCenter.h"
 #include "Foundation/NSUserDefaults.h"
 #include "Foundation/PropertyList.h"
+#include "Sim/FilePanels.h"
+#include "Sim/Permissions.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -93,6 +95,16 @@ void seedDomain(const std::string& macPath, const Value& contents) {
     PropertyList::writeFile(contents, file);
 }
 
+void storeIntoDomain(const std::string& macPath, const Dictionary& values) {
+    std::string file = Machine::shared().hostPath(macPath);
+    auto stored = PropertyList::readFile(file);
+    Dictionary contents = stored && stored->dictionary() ? *stored->dictionary() : Dictionary();
+    for (const auto& [key, value] : values) contents.set(key, value);
+    std::error_code ec;
+    fs::create_directories(fs::path(file).parent_path(), ec);
+    PropertyList::writeFile(contents, file);
+}
+
 }  // namespace
 
 // Reads the JSON document into a Scenario; the first field of the wrong type or shape stops it with
@@ -108,7 +120,7 @@ public:
                   optionalBool(document, "darkMode", "", s.darkMode_) && optionalText(document, "consoleUser", "", s.consoleUser_) &&
                   screens(document, s) && applications(document, s) && optionalText(document, "frontmost", "", s.frontmost_) &&
                   domains(document, "preferences", s.preferences_) && domains(document, "appGroups", s.appGroups_) &&
-                  timeline(document, s);
+                  permissions(document, s) && takenHotKeys(document, s) && panelAnswers(document, s) && timeline(document, s);
         if (!ok) return std::nullopt;
         return s;
     }
@@ -319,6 +331,49 @@ private:
         });
     }
 
+    bool permissions(const json& o, Scenario& s) {
+        auto it = o.find("permissions");
+        if (it == o.end()) return true;
+        if (!it->is_object()) return failField("permissions", "an object", *it);
+        for (const auto& [name, value] : it->items())
+            if (name != "accessibility") return failText("permissions has an unknown permission \"" + name + "\" (known: accessibility)");
+        return optionalBool(*it, "accessibility", "permissions", s.accessibility_);
+    }
+
+    bool takenHotKeys(const json& o, Scenario& s) {
+        return objects(o, "takenHotKeys", "", [&](const json& item, const std::string& at) {
+            TakenHotKey taken;
+            if (!unsignedInteger(item, "keyCode", at, taken.keyCode) || !unsignedInteger(item, "modifierFlags", at, taken.modifierFlags) ||
+                !text(item, "owner", at, taken.owner) || !boolean(item, "enabled", at, taken.enabled))
+                return false;
+            if (!item.contains("keyCode")) return failText(at + ".keyCode is missing");
+            s.takenHotKeys_.push_back(taken);
+            return true;
+        });
+    }
+
+    bool panelAnswers(const json& o, Scenario& s) {
+        return objects(o, "panelAnswers", "", [&](const json& item, const std::string& at) {
+            if (item.size() != 1) return failText(at + " must hold exactly one of choose, cancel, pressAccessoryButton");
+            PanelAnswer answer;
+            if (item.contains("choose")) {
+                if (!text(item, "choose", at, answer.path)) return false;
+                if (answer.path.empty() || answer.path[0] != '/') return failText(at + ".choose must be an absolute path");
+                answer.kind = PanelAnswer::Kind::choose;
+            } else if (item.contains("cancel")) {
+                if (!item["cancel"].is_boolean() || !item["cancel"].get<bool>()) return failField(at + ".cancel", "true", item["cancel"]);
+                answer.kind = PanelAnswer::Kind::cancel;
+            } else if (item.contains("pressAccessoryButton")) {
+                if (!unsignedInteger(item, "pressAccessoryButton", at, answer.buttonIndex)) return false;
+                answer.kind = PanelAnswer::Kind::pressAccessoryButton;
+            } else {
+                return failText(at + " must hold exactly one of choose, cancel, pressAccessoryButton");
+            }
+            s.panelAnswers_.push_back(answer);
+            return true;
+        });
+    }
+
     // Stored defaults: an object from domain (or group) name to an object of property-list values.
     bool domains(const json& o, const char* key, Dictionary& out) {
         auto it = o.find(key);
@@ -387,6 +442,7 @@ private:
                 {"quitApp", ScenarioEvent::Type::quitApp},
                 {"postDistributedNotification", ScenarioEvent::Type::postDistributedNotification},
                 {"darkMode", ScenarioEvent::Type::darkMode},
+                {"storeDefaults", ScenarioEvent::Type::storeDefaults},
             };
             bool known = false;
             for (const auto& [typeName, value] : kTypes) {
@@ -396,17 +452,27 @@ private:
                 }
             }
             if (!known)
-                return failText(at + ".type must be one of keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode, not \"" +
-                                type + "\"");
+                return failText(at +
+                                ".type must be one of keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode, "
+                                "storeDefaults, not \"" + type + "\"");
             if (!unsignedInteger(item, "keyCode", at, event.keyCode) || !unsignedInteger(item, "modifierFlags", at, event.modifierFlags) ||
                 !boolean(item, "repeat", at, event.isARepeat) || !boolean(item, "dark", at, event.dark))
                 return false;
             const char* targetKey = event.type == ScenarioEvent::Type::quitApp                       ? "bundleIdentifier"
                                     : event.type == ScenarioEvent::Type::postDistributedNotification ? "name"
+                                    : event.type == ScenarioEvent::Type::storeDefaults               ? "domain"
                                                                                                      : nullptr;
             if (targetKey) {
                 if (!text(item, targetKey, at, event.target)) return false;
                 if (event.target.empty()) return failText(at + "." + targetKey + " is missing");
+            }
+            if (event.type == ScenarioEvent::Type::storeDefaults) {
+                auto values = item.find("values");
+                if (values == item.end()) return failText(at + ".values is missing");
+                if (!values->is_object()) return failField(at + ".values", "an object", *values);
+                Value stored;
+                if (!propertyListValue(*values, at + ".values", stored)) return false;
+                event.values = *stored.dictionary();
             }
             s.timeline_.push_back(event);
             return true;
@@ -424,6 +490,11 @@ std::string ScenarioEvent::description() const {
         case Type::quitApp: return "quit app " + target;
         case Type::postDistributedNotification: return "post distributed notification " + target;
         case Type::darkMode: return dark ? "dark mode on" : "dark mode off";
+        case Type::storeDefaults: {
+            std::string keys;
+            for (const auto& [key, value] : values) keys += (keys.empty() ? "" : ", ") + key;
+            return "store defaults " + target + ": " + keys;
+        }
     }
     return {};
 }
@@ -481,6 +552,9 @@ void Scenario::apply(Machine& machine) const {
     fs::create_directories(machine.hostPath(machine.homeDirectory() + "/Library/Preferences"), ec);
     if (darkMode_) machine.setDarkMode(*darkMode_);
     if (!screens_.empty()) machine.setScreens(screens_);
+    if (accessibility_) Permissions::shared().setGranted(Permissions::Kind::accessibility, *accessibility_);
+    for (const auto& taken : takenHotKeys_) HotKeyTable::shared().addTaken(taken);
+    for (const auto& answer : panelAnswers_) FilePanels::shared().pushAnswer(answer);
 
     // Where the user defaults read them: app-group suites live in their group's container.
     for (const Dictionary* domains : {&preferences_, &appGroups_})
@@ -540,6 +614,8 @@ void Scenario::perform(const ScenarioEvent& event) {
             NSDistributedNotificationCenter::defaultCenter()->postNotificationName(event.target, std::nullopt, true);
             break;
         case ScenarioEvent::Type::darkMode: machine.setDarkMode(event.dark); break;
+        // As a sibling application stores them: into the domain's file, keys it does not name kept.
+        case ScenarioEvent::Type::storeDefaults: storeIntoDomain(NSUserDefaults::domainFilePath(event.target), event.values); break;
     }
 }
 

@@ -8,7 +8,9 @@
 
 #include "ObjC/Result.h"
 #include "ObjC/Value.h"
+#include "Sim/HotKeyTable.h"
 #include "Sim/Machine.h"
+#include "Sim/PanelAnswer.h"
 
 namespace mac::sim {
 
@@ -26,14 +28,17 @@ struct ScenarioApplication {
 
 // One step of a scenario's timeline, `at` seconds after the timeline is scheduled.
 struct ScenarioEvent {
-    enum class Type { keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode };
+    enum class Type { keyDown, keyUp, flagsChanged, quitApp, postDistributedNotification, darkMode, storeDefaults };
     double at = 0;
     Type type = Type::keyDown;
     std::uint16_t keyCode = 0;
     std::uint64_t modifierFlags = 0;
     bool isARepeat = false;
     bool dark = false;  // darkMode: the system's dark setting from now on
-    std::string target;  // the bundle identifier to quit, or the name of the notification to post
+    // The bundle identifier to quit, the name of the notification to post, or the defaults domain
+    // (or app group) to store into.
+    std::string target;
+    Dictionary values;  // what is stored
 
     // A short readable line: "key down 48 flags 0x80000", "quit app cn.mirelon.Zorvo".
     std::string description() const;
@@ -82,6 +87,9 @@ private:
     std::optional<std::string> frontmost_;
     Dictionary preferences_;  // domain -> contents of its user-defaults file
     Dictionary appGroups_;    // group -> contents of the group's suite
+    std::optional<bool> accessibility_;
+    std::vector<TakenHotKey> takenHotKeys_;
+    std::vector<PanelAnswer> panelAnswers_;
     std::vector<ScenarioEvent> timeline_;
 };
 

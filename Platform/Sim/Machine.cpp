@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Sim/KeyboardFlags.h"
 
 namespace fs = std::filesystem;
 
@@ -205,15 +206,21 @@ void Machine::setKeyboardLayout(std::optional<std::string> name) {
     keyboardLayout_ = std::move(name);
 }
 
-void Machine::pushModalAnswer(int buttonIndex) {
+void Machine::pushModalAnswer(int buttonIndex, bool ticksSuppression) {
     std::lock_guard lock(mutex_);
-    modalAnswers_.push_back(buttonIndex);
+    modalAnswers_.push_back({buttonIndex, ticksSuppression});
 }
 
 std::optional<int> Machine::takeModalAnswer() {
+    auto choice = takeModalChoice();
+    if (!choice) return std::nullopt;
+    return choice->buttonIndex;
+}
+
+std::optional<ModalAnswer> Machine::takeModalChoice() {
     std::lock_guard lock(mutex_);
     if (modalAnswers_.empty()) return std::nullopt;
-    int answer = modalAnswers_.front();
+    ModalAnswer answer = modalAnswers_.front();
     modalAnswers_.erase(modalAnswers_.begin());
     return answer;
 }
@@ -388,6 +395,7 @@ void Machine::setInputRouter(InputRouter router) {
 
 void Machine::inject(const InputEvent& input) {
     InputEvent event = input;
+    event.modifierFlags = EventFlags(event.modifierFlags);
     if (event.isMouse()) {
         // The window server routes pointer input by what lies under the pointer.
         windowServer_.setPointerLocation(event.location);
@@ -404,7 +412,7 @@ void Machine::inject(const InputEvent& input) {
     {
         std::lock_guard lock(mutex_);
         if (!event.targetPid && !event.isMouse()) event.targetPid = frontmost_;
-        if (event.type == InputEvent::Type::flagsChanged || event.type == InputEvent::Type::keyDown) modifierFlags_ = event.modifierFlags;
+        if (event.type == InputEvent::Type::flagsChanged || event.type == InputEvent::Type::keyDown) modifierFlags_ = WithDeviceFlags(input.modifierFlags);
     }
     InputRouter router;
     {

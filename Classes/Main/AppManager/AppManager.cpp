@@ -5,8 +5,10 @@
 #include "AppKit/NSApplication.h"
 #include "Foundation/NSBundle.h"
 #include "KZKit/KZRelaunch.h"
+#include "KZKit/KZUpdateWindowController.h"
 #include "KZKit/NSObject+KZNotification.h"
 #include "KZLanguage.h"
+#include "KZShortcutManager.h"
 #include "KZUserDefaults.h"
 #include "Main/NotificationNames.h"
 #include "Main/Reporter.h"
@@ -20,8 +22,7 @@ namespace {
 constexpr const char* kConfigKey = "config";
 constexpr const char* kAppleLanguagesKey = "AppleLanguages";
 
-std::string describeHotKey(const Config& config) {
-    const auto& hotKey = config.allWindowHotKey();
+std::string describe(const std::shared_ptr<kz::KZShortcut>& hotKey) {
     if (!hotKey) return "no hot key";
     char flags[32];
     std::snprintf(flags, sizeof flags, "0x%llx", static_cast<unsigned long long>(hotKey->modifierFlags()));
@@ -29,9 +30,10 @@ std::string describeHotKey(const Config& config) {
            ", modifier flags " + flags + ")";
 }
 
-// The record's form of the settings' hot key: its key code and modifier flags, absent when none.
-mac::Dictionary hotKeyFields(const Config& config) {
-    const auto& hotKey = config.allWindowHotKey();
+std::string describeHotKey(const Config& config) { return describe(config.allWindowHotKey()); }
+
+// The record's form of a hot key: its key code and modifier flags, absent when none.
+mac::Dictionary hotKeyFields(const std::shared_ptr<kz::KZShortcut>& hotKey) {
     if (!hotKey) return {};
     return {{"hotKey", mac::Dictionary{{"keyCode", hotKey->keyCode()}, {"modifierFlags", hotKey->modifierFlags()}}}};
 }
@@ -61,14 +63,14 @@ std::shared_ptr<Config> AppManager::storedConfig() {
 void AppManager::loadConfig() {
     auto stored = storedConfig();
     config_ = stored ? stored : Config::make();
-    Reporter::report("settings", with(hotKeyFields(*config_), "stored", stored != nullptr),
+    Reporter::report("settings", with(hotKeyFields(config_->allWindowHotKey()), "stored", stored != nullptr),
                      std::string(stored ? "settings loaded from the shared suite: " : "settings: the defaults (no settings dictionary stored): ") +
                          describeHotKey(*config_));
 }
 
 void AppManager::setup() {
     loadConfig();
-    hotKeyInForce_ = config_->allWindowHotKey();
+    kz::KZUpdateWindowController::installAsUpdateWindowPresenter();
     auto self = this->self<AppManager>();
     std::weak_ptr<AppManager> weak = self;
     kz::addDistributedNotification(self, NSNotificationNamePreferencesConfigChanged_Zorvo, [weak](const auto&) {
@@ -79,13 +81,14 @@ void AppManager::setup() {
                                    [](const auto&) { quit("preferencesAppQuit", "the preferences application has quit"); });
     kz::addDistributedNotification(self, NSNotificationNameLanguageChanged_Zorvo,
                                    [](const auto&) { AppManager::shared()->relaunchForLanguage(); });
+    registerHotKey();
 }
 
 void AppManager::reloadConfig() {
     // Only a stored dictionary replaces the settings; the hot key stays registered as it was.
     if (auto stored = storedConfig()) {
         config_ = stored;
-        Reporter::report("settingsChanged", with(hotKeyFields(*config_), "stored", true),
+        Reporter::report("settingsChanged", with(hotKeyFields(config_->allWindowHotKey()), "stored", true),
                          "settings changed: " + describeHotKey(*config_) + " stored (the hot key in force changes with the hot-key notice)");
     } else {
         Reporter::report("settingsChanged", {{"stored", false}}, "settings changed, but no settings dictionary is stored: the current settings stay");
@@ -93,8 +96,23 @@ void AppManager::reloadConfig() {
 }
 
 void AppManager::reloadHotKey() {
+    Reporter::report("hotKeyChanged", hotKeyFields(config_->allWindowHotKey()), "hot key changed: the settings hold " + describeHotKey(*config_));
+    registerHotKey();
+}
+
+void AppManager::registerHotKey() {
+    auto shortcuts = kz::KZShortcutManager::shared();
+    shortcuts->unregisterAllShortcuts();
     hotKeyInForce_ = config_->allWindowHotKey();
-    Reporter::report("hotKeyChanged", hotKeyFields(*config_), "hot key changed: the settings hold " + describeHotKey(*config_));
+    if (!hotKeyInForce_) return;
+    // The result is not acted on: a hot key that cannot be registered leaves the tool without one.
+    bool registered = shortcuts->registerShortcut(hotKeyInForce_, [hotKey = hotKeyInForce_] { hotKeyAction(hotKey); });
+    Reporter::report("hotKeyRegistered", with(hotKeyFields(hotKeyInForce_), "registered", registered),
+                     describe(hotKeyInForce_) + (registered ? " registered system-wide" : " could not be registered"));
+}
+
+void AppManager::hotKeyAction(const std::shared_ptr<kz::KZShortcut>& hotKey) {
+    Reporter::report("hotKeyPressed", hotKeyFields(hotKey), "hot key pressed: " + describe(hotKey));
 }
 
 void AppManager::relaunchForLanguage() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Main/Config.h"
+#include "Main/AppManager/StatusManager.h"
 #include "ObjC/NSObject.h"
 
 namespace zorvo {
@@ -19,16 +20,19 @@ public:
     const std::shared_ptr<Config>& config() const { return config_; }
     void setConfig(std::shared_ptr<Config> config) { config_ = std::move(config); }
     // The hot key in force: the settings' one when setup() ran and at each hot-key notice, not at
-    // a settings change. Absent when the settings held none then. (The system-wide registration
-    // itself comes with the shortcut manager.)
+    // a settings change, registered system-wide with the shortcut manager then. Absent when the
+    // settings held none.
     const std::shared_ptr<kz::KZShortcut>& hotKeyInForce() const { return hotKeyInForce_; }
+    // The status-menu actions, made with the manager and kept for the whole run.
+    const std::shared_ptr<StatusManager>& status() const { return status_; }
 
     // Every way the tool quits: the application's normal terminate request (sender absent), with
     // the reason told to the reporter (`reason` names the cause in the record, `text` is for
     // people). Nothing is saved or undone.
     static void quit(const std::string& reason, const std::string& text);
 
-    // Loads the settings and subscribes to the preferences application's notices.
+    // Loads the settings, subscribes to the preferences application's notices and registers the
+    // settings' hot key.
     virtual void setup();
     // Reads the suite's "config" dictionary into config(); the defaults when it is missing or not a dictionary.
     virtual void loadConfig();
@@ -39,10 +43,15 @@ private:
     static std::shared_ptr<Config> storedConfig();
     void reloadConfig();
     void reloadHotKey();
+    // Replaces every hot key of the tool by the current settings' one, if they hold one.
+    void registerHotKey();
+    // What a press of the hot key runs, on the main queue.
+    static void hotKeyAction(const std::shared_ptr<kz::KZShortcut>& hotKey);
     void relaunchForLanguage();
 
     std::shared_ptr<Config> config_;
     std::shared_ptr<kz::KZShortcut> hotKeyInForce_;
+    std::shared_ptr<StatusManager> status_ = StatusManager::make();
 };
 
 }  // namespace zorvo

@@ -183,6 +183,39 @@ TEST_F(ZorvoToolProcessTest, SettingsChangedNoticeReadsTheSuiteOnDisk) {
     EXPECT_EQ(tool->waitForExit(), 0) << tool->output();
 }
 
+TEST_F(ZorvoToolProcessTest, TheHotKeyPressReachesItsActionAndTheHotKeyNoticeReplacesIt) {
+    // Control-Tab in force, pressed; the preferences store Command-` and say so, but the old one stays
+    // until the hot-key notice; then only the new one acts. The watch ends the run after the main
+    // application quits.
+    const std::string group = kZorvoGroupName;
+    std::string timeline = R"(, "timeline": [
+        {"at": 1, "type": "keyDown", "keyCode": 48, "modifierFlags": 262144},
+        {"at": 1.5, "type": "storeDefaults", "domain": ")" + group + R"(",
+         "values": {"config": {"allWindowHotKey": {"keyCode": 50, "modifierFlags": 1048576}}}},
+        {"at": 1.5, "type": "postDistributedNotification", "name": ")" + NSNotificationNamePreferencesConfigChanged_Zorvo + R"("},
+        {"at": 2, "type": "keyDown", "keyCode": 48, "modifierFlags": 262144},
+        {"at": 2.5, "type": "postDistributedNotification", "name": ")" + NSNotificationNameHotkeyChanged_Zorvo + R"("},
+        {"at": 3, "type": "keyDown", "keyCode": 48, "modifierFlags": 262144},
+        {"at": 3.5, "type": "keyDown", "keyCode": 50, "modifierFlags": 1048576},
+        {"at": 4, "type": "quitApp", "bundleIdentifier": "cn.mirelon.Zorvo"}])";
+    auto tool = start(writeScenario(scenarioText("virtual", true, R"({"allWindowHotKey": {"keyCode": 48, "modifierFlags": 262144}})", timeline)));
+    EXPECT_EQ(tool->waitForExit(), 0) << tool->output();
+
+    std::vector<std::pair<double, std::pair<std::int64_t, std::int64_t>>> pressed, registered;
+    for (const auto& record : tool->records()) {
+        std::optional<mac::Dictionary> fields = record;
+        if (record["event"] == mac::Value("hotKeyPressed")) pressed.push_back({record["t"].doubleValue(), hotKeyOf(fields)});
+        if (record["event"] == mac::Value("hotKeyRegistered") && record["registered"].boolValue())
+            registered.push_back({record["t"].doubleValue(), hotKeyOf(fields)});
+    }
+    using Pressed = std::vector<std::pair<double, std::pair<std::int64_t, std::int64_t>>>;
+    EXPECT_EQ(registered, (Pressed{{0, {48, 0x40000}}, {2.5, {50, 0x100000}}})) << tool->output();
+    EXPECT_EQ(pressed, (Pressed{{1, {48, 0x40000}}, {2, {48, 0x40000}}, {3.5, {50, 0x100000}}})) << tool->output();
+    auto quit = tool->waitForRecord("quit");
+    ASSERT_TRUE(quit) << tool->output();
+    EXPECT_EQ((*quit)["reason"], mac::Value("mainAppQuit"));
+}
+
 TEST_F(ZorvoToolProcessTest, ASettingsDictionaryOfAnyShapeNeverStopsTheTool) {
     const std::vector<std::string> configs = {
         R"("text")",

@@ -30,7 +30,7 @@ protected:
 TEST_F(KZEventMonitorTest, OneClosureForGlobalAndLocalStoresTwoTokensAndRemoveAllStopsBoth) {
     std::vector<std::uint64_t> seen;
     kz::addEventMonitor(*owner_, kFlagsChanged, [&](const NSEventRef& e) {
-        seen.push_back(e->modifierFlags());
+        seen.push_back(e->modifierFlags() & NSEventModifierFlagDeviceIndependentFlagsMask);
         return e;
     });
     EXPECT_EQ(kz::monitors(*owner_).size(), 2u);

@@ -1,5 +1,6 @@
 #include "AppKit/NSEventRouter.h"
 
+#include "Carbon/EventHotKeys.h"
 #include "Testing/MachineTest.h"
 
 using namespace mac;
@@ -38,17 +39,17 @@ TEST_F(NSEventRouterTest, LocalMonitorsWhenThisApplicationIsFrontmostElseGlobal)
     EXPECT_EQ(seen.size(), 3u);
 }
 
-TEST_F(NSEventRouterTest, SwallowedEventsAndInterceptorsStopTheRoute) {
+TEST_F(NSEventRouterTest, SwallowedEventsAndHotKeysStopTheRoute) {
     machine().setFrontmostProcess(self_);
     std::vector<std::uint16_t> reachedApp;
     NSEventRouter::shared().setApplicationSink([&](const NSEventRef& e) { reachedApp.push_back(e->keyCode()); });
     auto swallow = NSEvent::addLocalMonitorForEvents(NSEventMaskFromType(NSEventTypeKeyDown),
                                                      [](const NSEventRef& e) { return e->keyCode() == 53 ? nullptr : e; });
-    int hotKey = NSEventRouter::shared().addInterceptor(NSEventRouter::Stage::hotKeys,
-                                                        [](const sim::InputEvent& e) { return e.keyCode == 48; });
+    EventHotKeyRef hotKey;
+    ASSERT_EQ(RegisterEventHotKey(48, 0, {1, 1}, GetEventDispatcherTarget(), 0, &hotKey), noErr);
     for (std::uint16_t key : {53, 48, 0}) machine().keyDown(key, 0);
     runFor(0);
     EXPECT_EQ(reachedApp, std::vector<std::uint16_t>{0});
-    NSEventRouter::shared().removeInterceptor(hotKey);
+    UnregisterEventHotKey(hotKey);
     NSEvent::removeMonitor(swallow);
 }

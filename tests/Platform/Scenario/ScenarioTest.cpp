@@ -8,7 +8,11 @@
 
 #include "AppKit/NSEvent.h"
 #include "Foundation/NSDistributedNotificationCenter.h"
+#include "Foundation/NSUserDefaults.h"
 #include "Foundation/PropertyList.h"
+#include "Sim/FilePanels.h"
+#include "Sim/HotKeyTable.h"
+#include "Sim/Permissions.h"
 #include "Testing/MachineTest.h"
 
 namespace mac::sim {
@@ -103,6 +107,21 @@ TEST_F(ScenarioTest, BadInputGivesOneLineNamingTheField) {
         {R"({"applications": [{"name": "A", "windows": [{"picture": {"color": "#12345"}}]}]})", "picture.color must be \"#RRGGBB\""},
         {R"({"applications": [{"name": "A", "windows": [{"picture": {}}]}]})", "picture must name either a color or a file"},
         {R"({"applications": [{"name": "A", "windows": [{"picture": 4}]}]})", "picture must be \"title\", \"none\" or an object"},
+        {R"({"timeline": [{"type": "storeDefaults", "values": {}}]})", "timeline[0].domain is missing"},
+        {R"({"timeline": [{"type": "storeDefaults", "domain": "d"}]})", "timeline[0].values is missing"},
+        {R"({"timeline": [{"type": "storeDefaults", "domain": "d", "values": [1]}]})", "timeline[0].values must be an object, not a list"},
+        {R"({"timeline": [{"type": "storeDefaults", "domain": "d", "values": {"a": null}}]})", "timeline[0].values.a is null"},
+        {R"({"permissions": true})", "permissions must be an object, not a truth value"},
+        {R"({"permissions": {"camera": true}})", "permissions has an unknown permission \"camera\""},
+        {R"({"permissions": {"accessibility": 1}})", "permissions.accessibility must be a truth value"},
+        {R"({"takenHotKeys": [{"modifierFlags": 1048576}]})", "takenHotKeys[0].keyCode is missing"},
+        {R"({"takenHotKeys": [{"keyCode": 49, "enabled": "no"}]})", "takenHotKeys[0].enabled must be a truth value"},
+        {R"({"panelAnswers": [{}]})", "panelAnswers[0] must hold exactly one of choose, cancel, pressAccessoryButton"},
+        {R"({"panelAnswers": [{"choose": "/a", "cancel": true}]})", "panelAnswers[0] must hold exactly one of"},
+        {R"({"panelAnswers": [{"choose": "Volumes"}]})", "panelAnswers[0].choose must be an absolute path"},
+        {R"({"panelAnswers": [{"cancel": false}]})", "panelAnswers[0].cancel must be true"},
+        {R"({"panelAnswers": [{"pressAccessoryButton": -1}]})", "panelAnswers[0].pressAccessoryButton must be a whole number"},
+        {R"({"panelAnswers": [{"press": 0}]})", "panelAnswers[0] must hold exactly one of"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -196,6 +215,44 @@ TEST_F(ScenarioTest, TimelinePostsDistributedNotificationsAsASiblingApplicationD
     EXPECT_EQ(received, std::vector<std::string>{"NoticeFromScenario"});
 }
 
+TEST_F(ScenarioTest, PermissionsTakenHotKeysAndPanelAnswersReachTheMachine) {
+    parsed(R"({"permissions": {"accessibility": true},
+               "takenHotKeys": [{"keyCode": 49, "modifierFlags": 1048576}, {"keyCode": 0, "modifierFlags": 1179648, "owner": "com.example.Clip", "enabled": false}],
+               "panelAnswers": [{"choose": "/Volumes"}, {"pressAccessoryButton": 1}, {"cancel": true}]})")
+        .apply(machine());
+    EXPECT_TRUE(Permissions::shared().isGranted(Permissions::Kind::accessibility));
+    auto taken = HotKeyTable::shared().taken();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].owner, "system");
+    EXPECT_TRUE(taken[0].enabled);
+    EXPECT_EQ(taken[1].owner, "com.example.Clip");
+    EXPECT_FALSE(taken[1].enabled);
+    EXPECT_EQ(HotKeyTable::shared().holder(49, NSEventModifierFlagCommand, 0), std::optional<std::string>("system"));
+    EXPECT_FALSE(HotKeyTable::shared().holder(0, NSEventModifierFlagCommand | NSEventModifierFlagShift, 0));
+    std::vector<std::string> answers;
+    while (auto answer = FilePanels::shared().takeAnswer()) answers.push_back(answer->description());
+    EXPECT_EQ(answers, (std::vector<std::string>{"choose /Volumes", "press accessory button 1", "cancel"}));
+}
+
+TEST_F(ScenarioTest, TimelineStoresDefaultsAsASiblingApplicationDoes) {
+    const std::string group = "H2RVT9NB5W.group.cn.mirelon.Zorvo";
+    Scenario scenario = parsed(R"({"appGroups": {")" + group + R"(": {"config": {"languageType": 1}, "other": "kept"}},
+        "timeline": [{"at": 1, "type": "storeDefaults", "domain": ")" + group + R"(", "values": {"config": {"languageType": 2}}},
+                     {"at": 1, "type": "storeDefaults", "domain": "com.example.New", "values": {"n": 3}}]})");
+    scenario.apply(machine());
+    std::vector<std::string> heard;
+    scenario.scheduleTimeline([&](const ScenarioEvent& e) { heard.push_back(e.description()); });
+    runFor(1);
+    auto suite = PropertyList::readFile(host(NSUserDefaults::domainFilePath(group)));
+    ASSERT_TRUE(suite && suite->dictionary());
+    EXPECT_EQ((*suite->dictionary())["config"], Value(Dictionary{{"languageType", 2}}));
+    EXPECT_EQ((*suite->dictionary())["other"], Value("kept"));
+    auto created = PropertyList::readFile(host(NSUserDefaults::domainFilePath("com.example.New")));
+    ASSERT_TRUE(created && created->dictionary());
+    EXPECT_EQ((*created->dictionary())["n"], Value(3));
+    EXPECT_EQ(heard[0], "store defaults " + group + ": config");
+}
+
 TEST_F(ScenarioTest, TimelineRunsAtItsTimesOnTheMainLoop) {
     Scenario scenario = parsed(R"({
       "applications": [{"bundleIdentifier": "cn.mirelon.Zorvo", "name": "Zorvo"}],
@@ -219,7 +276,7 @@ TEST_F(ScenarioTest, TimelineRunsAtItsTimesOnTheMainLoop) {
     EXPECT_EQ(routed[0]->type(), NSEventTypeKeyDown);
     EXPECT_TRUE(routed[0]->isARepeat());
     EXPECT_EQ(routed[1]->type(), NSEventTypeKeyUp);
-    EXPECT_EQ(machine().currentModifierFlags(), NSEventModifierFlagOption);
+    EXPECT_EQ(machine().currentModifierFlags() & NSEventModifierFlagDeviceIndependentFlagsMask, NSEventModifierFlagOption);
     EXPECT_TRUE(running("cn.mirelon.Zorvo"));
     runFor(1.3);
     EXPECT_EQ(heard.size(), 3u);  // not done before the last event

@@ -7,8 +7,11 @@
 
 #include "Classes/Main/LifecycleTest.h"
 #include "Foundation/NSBundle.h"
+#include "AppKit/NSEvent.h"
+#include "KZShortcutManager.h"
 #include "KZUserDefaults.h"
 #include "Main/NotificationNames.h"
+#include "Sim/HotKeyTable.h"
 #include "Sim/StandInPrograms.h"
 
 namespace zorvo {
@@ -18,7 +21,7 @@ using mac::Array;
 using mac::Dictionary;
 using mac::Value;
 
-constexpr std::uint64_t kOption = 0x80000, kCommand = 0x100000;
+constexpr std::uint64_t kControl = 0x40000, kOption = 0x80000, kCommand = 0x100000;
 
 Value hotKey(std::uint16_t keyCode, std::uint64_t flags) {
     return Dictionary{{"keyCode", keyCode}, {"modifierFlags", flags}};
@@ -38,6 +41,12 @@ protected:
     }
     KeyAndFlags settingsHotKey() { return keyAndFlags(manager()->config()->allWindowHotKey()); }
     KeyAndFlags hotKeyInForce() { return keyAndFlags(manager()->hotKeyInForce()); }
+    // The combinations the tool holds system-wide, as the machine's table has them.
+    std::vector<std::pair<std::uint16_t, std::uint64_t>> registered() {
+        std::vector<std::pair<std::uint16_t, std::uint64_t>> held;
+        for (const auto& r : mac::sim::HotKeyTable::shared().registrations(*machine().currentProcess())) held.push_back({r.keyCode, r.modifierFlags});
+        return held;
+    }
     // Where "/usr/bin/open" starts the relaunched tool: a script standing for its executable that
     // leaves a mark when it runs.
     std::string installRelaunchMark() {
@@ -117,6 +126,47 @@ TEST_F(AppManagerTest, HotKeyChangedNoticeDoesNotReadTheSuiteAgain) {
     EXPECT_EQ(manager()->config(), current);
     EXPECT_EQ(settingsHotKey(), std::make_pair(std::uint16_t{48}, kOption));
     EXPECT_EQ(hotKeyInForce(), std::make_pair(std::uint16_t{48}, kOption));
+}
+
+TEST_F(AppManagerTest, TheSettingsHotKeyIsRegisteredAndTheHotKeyNoticeReplacesIt) {
+    machine().setOSVersion({15, 3, 0});
+    std::vector<std::uint16_t> reachedOthers;
+    machine().setFrontmostProcess(machine().addProcess({}));
+    mac::NSEvent::addGlobalMonitorForEvents(mac::NSEventMaskFromType(mac::NSEventTypeKeyDown),
+                                            [&](const auto& e) { reachedOthers.push_back(e->keyCode()); });
+    storeConfig(Dictionary{{"allWindowHotKey", hotKey(48, kControl)}});
+    manager()->setup();
+    EXPECT_EQ(registered(), (std::vector<std::pair<std::uint16_t, std::uint64_t>>{{48, kControl}}));
+    EXPECT_TRUE(kz::KZShortcutManager::shared()->isRegisterd(kz::KZShortcut::make(48, kControl)));
+
+    storeConfig(Dictionary{{"allWindowHotKey", hotKey(50, kCommand)}});
+    postDistributed(NSNotificationNamePreferencesConfigChanged_Zorvo);
+    runFor(0.5);
+    EXPECT_EQ(registered(), (std::vector<std::pair<std::uint16_t, std::uint64_t>>{{48, kControl}})) << "until the hot-key notice";
+    postDistributed(NSNotificationNameHotkeyChanged_Zorvo);
+    runFor(0.5);
+    EXPECT_EQ(registered(), (std::vector<std::pair<std::uint16_t, std::uint64_t>>{{50, kCommand}}));
+    machine().keyDown(48, kControl);
+    machine().keyDown(50, kCommand);
+    runFor(0);
+    EXPECT_EQ(reachedOthers, std::vector<std::uint16_t>{48}) << "the old combination is free again";
+
+    // Settings without a hot key: the notice leaves the tool without any.
+    storeConfig(Dictionary{});
+    postDistributed(NSNotificationNamePreferencesConfigChanged_Zorvo);
+    postDistributed(NSNotificationNameHotkeyChanged_Zorvo);
+    runFor(0.5);
+    EXPECT_TRUE(registered().empty());
+    EXPECT_TRUE(kz::KZShortcutManager::shared()->hotKeys().empty());
+}
+
+TEST_F(AppManagerTest, AHotKeyTakenByTheSystemLeavesTheToolWithoutOne) {
+    mac::sim::HotKeyTable::shared().addTaken({49, kCommand, "system", true});
+    storeConfig(Dictionary{{"allWindowHotKey", hotKey(49, kCommand)}});
+    manager()->setup();
+    EXPECT_TRUE(registered().empty());
+    EXPECT_EQ(hotKeyInForce(), std::make_pair(std::uint16_t{49}, kCommand));
+    EXPECT_FALSE(terminated());
 }
 
 TEST_F(AppManagerTest, PreferencesApplicationQuittingQuitsTheTool) {

@@ -1,0 +1,262 @@
+#include "KZFileAccess.h"
+
+
+#include "AppKit/NSApplication.h"
+#include "Dispatch/DispatchQueue.h"
+#include "Dispatch/RunLoop.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSUserDefaults.h"
+#include "Foundation/ProcessInfo.h"
+#include "Foundation/URLBookmarks.h"
+#include "KZKit/KZResources.h"
+#include "KZKit/PrintLine.h"
+#include "OSLog/LogFormat.h"
+#include "ObjC/SharedInstance.h"
+
+namespace kz {
+
+using namespace mac;
+
+MAC_OBJECT_IMPL(KZFileAccess, NSObject, [](ObjCClass& c) {
+    c.addMethod(KZFileAccess::authRootPathSelector, [](NSObject& self, const Value& sender) {
+        static_cast<KZFileAccess&>(self).authRootPath(sender.object());
+        return Value();
+    });
+})
+
+namespace {
+constexpr std::uint64_t kCreationOptions = NSURLBookmarkCreationWithSecurityScope;
+constexpr std::uint64_t kResolutionOptions = NSURLBookmarkResolutionWithSecurityScope | NSURLBookmarkResolutionWithoutUI;
+constexpr double kRootRequestDelay = 0.2;
+
+bool rootPathAuthAvailable() {
+    const auto& info = ProcessInfo::processInfo();
+    if (info.isOperatingSystemAtLeastVersion({15, 7, 0})) return false;
+    if (info.isOperatingSystemAtLeastVersion({15, 0, 0})) return true;
+    return !info.isOperatingSystemAtLeastVersion({14, 8, 0});
+}
+
+// The path itself when something exists there, else its nearest existing ancestor ("/" at worst).
+std::string nearestExisting(std::string path) {
+    auto files = NSFileManager::defaultManager();
+    while (path.size() > 1 && !files->fileExistsAtPath(path)) {
+        auto slash = path.rfind('/');
+        path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+    }
+    return path;
+}
+
+// Where the panel may start when the whole disk cannot be authorised: a user's home folder, else
+// the top-level folder ("/Volumes"), and "/Users" for the root itself.
+std::string topLevelFolder(const std::string& path) {
+    auto components = URL::fileURL(path).pathComponents();
+    if (!components.empty() && components.front() == "/") components.erase(components.begin());
+    if (components.empty()) return "/Users";
+    if (components[0] == "Users" && components.size() >= 2) return "/Users/" + components[1];
+    return "/" + components[0];
+}
+}  // namespace
+
+std::shared_ptr<KZFileAccess> KZFileAccess::shared() {
+    static const SharedInstance<KZFileAccess> instance([] { return alloc<KZFileAccess>(); });
+    return instance.get();
+}
+
+KZFileAccess::KZFileAccess() : rootPathAuthIsAvailable_(rootPathAuthAvailable()) {}
+
+std::string KZFileAccess::localizedString(const std::string& key) { return KitLocalizedString(key, "KZFileAccess"); }
+
+const std::string& KZFileAccess::appName() {
+    if (!appName_) {
+        appName_ = "";
+        auto bundle = NSBundle::main();
+        auto localized = bundle ? bundle->localizedInfoDictionary() : std::nullopt;
+        auto info = bundle ? bundle->infoDictionary() : std::nullopt;
+        for (const char* key : {"CFBundleDisplayName", "CFBundleName"}) {
+            for (const auto& dictionary : {localized, info}) {
+                if (!dictionary) continue;
+                if (auto name = (*dictionary)[key].stringValue()) {
+                    appName_ = *name;
+                    return *appName_;
+                }
+            }
+        }
+    }
+    return *appName_;
+}
+
+Dictionary KZFileAccess::storedBookmarks() const {
+    auto stored = NSUserDefaults::standardUserDefaults()->objectForKey(bookmarksKey).dictionaryValue();
+    return stored.value_or(Dictionary());
+}
+
+std::optional<KZFileAccess::Found> KZFileAccess::bookmarkData(const URL& url) const {
+    Dictionary bookmarks = storedBookmarks();
+    URL candidate = url;
+    while (candidate.path().size() > 1) {
+        if (auto data = bookmarks[candidate.absoluteString()].dataValue()) return Found{*data, candidate.absoluteString()};
+        candidate = candidate.deletingLastPathComponent();
+    }
+    std::string root = URL::fileURL("/").absoluteString();
+    if (auto data = bookmarks[root].dataValue()) return Found{*data, root};
+    return std::nullopt;
+}
+
+void KZFileAccess::writeBookmarks(const Dictionary& bookmarks) {
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(bookmarks, bookmarksKey);
+    defaults->synchronize();
+}
+
+void KZFileAccess::storeBookmark(const Data& data, const URL& url) {
+    Dictionary bookmarks = storedBookmarks();
+    bookmarks.set(url.absoluteString(), data);
+    writeBookmarks(bookmarks);
+}
+
+void KZFileAccess::removeStoredBookmark(const std::string& key) {
+    Dictionary bookmarks = storedBookmarks();
+    bookmarks.erase(key);
+    writeBookmarks(bookmarks);
+}
+
+bool KZFileAccess::saveBookmarkAndStartAccessing(const URL& url, bool tempAuth) {
+    std::shared_ptr<NSError> error;
+    auto data = mac::bookmarkData(url, kCreationOptions, {}, std::nullopt, &error);
+    if (!data) {
+        PrintLine("Error saving bookmark data: " + (error ? error->description() : std::string()));
+        return false;
+    }
+    if (!tempAuth) storeBookmark(*data, url);
+    return startAccessingSecurityScopedResource(url);
+}
+
+std::optional<bool> KZFileAccess::accessFromBookmark(const Found& found) {
+    bool stale = false;
+    std::shared_ptr<NSError> error;
+    auto resolved = URLByResolvingBookmarkData(found.data, kResolutionOptions, std::nullopt, &stale, &error);
+    if (!resolved) {
+        PrintLine("Error resolving bookmark data: " + (error ? error->description() : std::string()));
+        removeStoredBookmark(found.key);
+        return std::nullopt;
+    }
+    if (stale) {
+        // Renewed under the folder's new URL.
+        removeStoredBookmark(found.key);
+        return saveBookmarkAndStartAccessing(*resolved, false);
+    }
+    return startAccessingSecurityScopedResource(*resolved);
+}
+
+bool KZFileAccess::loadAccess(const std::string& path) { return loadAccess(URL::fileURLWithPath(path)); }
+
+bool KZFileAccess::loadAccess(const URL& url) {
+    assertMainThread();
+    auto found = bookmarkData(url);
+    return found && accessFromBookmark(*found).value_or(false);
+}
+
+void KZFileAccess::loadAllAccessPath() {
+    assertMainThread();
+    for (const auto& [key, value] : storedBookmarks()) {
+        auto url = URL::make(key);
+        if (!url) continue;  // not a URL: it stays stored
+        if (auto found = bookmarkData(*url)) accessFromBookmark(*found);
+    }
+}
+
+std::shared_ptr<KZFileAccessOpenPanelModel> KZFileAccess::makeOpenPanelModel(const URL& requested) {
+    URL url = requested.standardized().resolvingSymlinksInPath();
+    if (auto found = bookmarkData(url); found && accessFromBookmark(*found).value_or(false)) return nullptr;
+
+    std::string folder = nearestExisting(url.path());
+    if (!rootPathAuthIsAvailable_) folder = topLevelFolder(folder);
+    URL folderURL = URL::fileURLWithPath(folder);
+    auto delegate = KZFileAccessOpenPanelDelegate::make(folderURL);
+
+    auto panel = NSOpenPanel::openPanel();
+    panel->setCanCreateDirectories(false);
+    panel->setCanChooseFiles(true);
+    panel->setCanChooseDirectories(true);
+    panel->setAllowsMultipleSelection(false);
+    panel->setPrompt(localizedString("File access prompt"));
+    panel->setTitle(localizedString("File access title"));
+    panel->setMessage(LogFormat(localizedString("File access message"), {appName()}));
+    panel->setShowsHiddenFiles(false);
+    panel->setExtensionHidden(false);
+    panel->setDirectoryURL(folderURL);
+    panel->setDelegate(delegate);
+    return std::make_shared<KZFileAccessOpenPanelModel>(KZFileAccessOpenPanelModel{panel, delegate, nullptr, false});
+}
+
+bool KZFileAccess::requestAccess(const std::string& path, bool temp) { return requestAccess(URL::fileURLWithPath(path), temp); }
+
+bool KZFileAccess::requestAccess(const URL& url, bool temp) {
+    assertMainThread();
+    auto model = makeOpenPanelModel(url);
+    if (!model) return true;
+    NSApplication::shared()->activate(true);
+    if (model->openPanel->runModal() != NSModalResponseOK || !model->openPanel->url()) return false;
+    return saveBookmarkAndStartAccessing(*model->openPanel->url(), temp);
+}
+
+void KZFileAccess::requestAccess(const std::string& path, bool temp, std::function<void(bool)> completion) {
+    requestAccess(URL::fileURLWithPath(path), temp, std::move(completion));
+}
+
+void KZFileAccess::requestAccess(const URL& url, bool temp, std::function<void(bool)> completion) {
+    assertMainThread();
+    auto model = makeOpenPanelModel(url);
+    if (!model) {
+        if (completion) completion(true);
+        return;
+    }
+    model->completionHandler = std::move(completion);
+    model->tempAuth = temp;
+    openPanelModel_ = model;
+    NSApplication::shared()->activate(true);
+    // Each panel ends with its own request: its own panel's choice, its own completion (none when
+    // the root-folder button handed it on), so overlapping requests never answer for each other.
+    // The panel keeps its request until then; the cycle ends with the panel.
+    auto self = this->self<KZFileAccess>();
+    model->openPanel->begin([self, model](NSModalResponse response) {
+        auto handler = std::move(model->completionHandler);
+        model->completionHandler = nullptr;
+        auto chosen = model->openPanel->url();
+        bool granted = response == NSModalResponseOK && chosen && self->saveBookmarkAndStartAccessing(*chosen, model->tempAuth);
+        if (self->openPanelModel_ == model) self->openPanelModel_.reset();
+        if (handler) handler(granted);
+    });
+}
+
+void KZFileAccess::cancelAccess(const std::string& path) { cancelAccess(URL::fileURLWithPath(path)); }
+void KZFileAccess::cancelAccess(const URL& url) { removeStoredBookmark(url.absoluteString()); }
+
+void KZFileAccess::cancelAllAccess() {
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->removeObject(bookmarksKey);
+    defaults->synchronize();
+}
+
+void KZFileAccess::authRootPath(const ObjectRef&) {
+    assertMainThread();
+    auto pending = openPanelModel_;
+    // The pending request's completion moves on to the request for "/": closing its panel ends that
+    // panel with no one to tell, and exactly one answer reaches the caller.
+    std::function<void(bool)> completion;
+    bool tempAuth = false;
+    if (pending) {
+        completion = std::move(pending->completionHandler);
+        pending->completionHandler = nullptr;
+        tempAuth = pending->tempAuth;
+        pending->openPanel->close();
+    }
+    if (!completion) return;
+    auto self = this->self<KZFileAccess>();
+    DispatchQueue::main().asyncAfter(kRootRequestDelay, [self, tempAuth, completion = std::move(completion)]() mutable {
+        self->requestAccess(URL::fileURL("/", true), tempAuth, std::move(completion));
+    });
+}
+
+}  // namespace kz

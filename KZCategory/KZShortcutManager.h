@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Carbon/CarbonEvents.h"
+#include "CoreGraphics/CGEventTap.h"
+#include "Dispatch/DispatchSourceTimer.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "KZHotKey.h"
+#include "KZShortcut.h"
+#include "KZShortcutConfig.h"
+#include "ObjC/NSObject.h"
+
+namespace kz {
+
+// The process's system-wide hot keys: each registered shortcut runs its action on the main queue
+// whenever the user presses it, in any application. Carbon serves them; on macOS 15.0 up to, but not
+// including, 15.3 (the fallback window), which refuses hot keys whose only modifiers are Option or
+// Option-Shift, a key-down event tap serves those instead while the process is trusted for
+// Accessibility, and a press it serves mutes the system alert volume until the next system beep.
+// Presses of paused shortcuts are ignored. Main thread only.
+class KZShortcutManager : public mac::NSObject {
+    MAC_OBJECT(KZShortcutManager)
+public:
+    using HotKeyTable = std::unordered_map<std::shared_ptr<KZShortcut>, std::shared_ptr<KZHotKey>, KZShortcutHash, KZShortcutEqual>;
+    static inline const mac::SEL systemBeepNotificationSelector = "systemBeepNotification";
+
+    // Made on first use: installs the Carbon handler and, in the fallback window, starts the tap
+    // monitor and listens for "com.apple.systemBeep".
+    static std::shared_ptr<KZShortcutManager> shared();
+    // Removes the handler, cancels the monitor and, in the fallback window, the tap and the notice.
+    ~KZShortcutManager() override;
+
+    // fourCharCode("KZHK"): the signature of every hot key of the system.
+    static std::uint32_t hotKeySignature();
+    // fourCharCode("ssvl"): Audio Toolbox's system alert volume.
+    static std::uint32_t alertVolumePropertyID();
+    // The key in the strings table "KZShortcutManager" of the kit, the key itself when missing.
+    static std::string localizedString(const std::string& key);
+    // macOS 15.0 or later, and not 15.3 or later.
+    static bool inFallbackWindow();
+
+    // True when the shortcut is now served, by Carbon or by the event tap.
+    virtual bool registerShortcut(const std::shared_ptr<KZShortcut>& shortcut, std::function<void()> action);
+    virtual bool isRegisterd(const std::shared_ptr<KZShortcut>& shortcut) const;
+    // Ends the registration of every equal shortcut and forgets it among the paused ones.
+    virtual void unregister(const std::shared_ptr<KZShortcut>& shortcut);
+    virtual void unregisterAllShortcuts();
+    virtual void pauseMonitor(const std::shared_ptr<KZShortcut>& shortcut);
+    virtual void continueMonitor(const std::shared_ptr<KZShortcut>& shortcut);
+    virtual void pauseMonitor(const std::vector<std::shared_ptr<KZShortcut>>& shortcuts);
+    virtual void continueMonitor(const std::vector<std::shared_ptr<KZShortcut>>& shortcuts);
+    virtual void continueMonitorAllShortcuts();
+
+    const std::shared_ptr<KZShortcutConfig>& config() const { return config_; }
+    const mac::EventHandlerRef& eventHandler() const { return eventHandler_; }
+    const HotKeyTable& hotKeys() const { return hotKeys_; }
+    const std::vector<std::shared_ptr<KZShortcut>>& ignoreHotKeys() const { return ignoreHotKeys_; }
+    const mac::CFRunLoopSourceRef& runloopSource() const { return runloopSource_; }
+    const mac::CFMachPortRef& tap() const { return tap_; }
+    const std::shared_ptr<mac::DispatchSourceTimer>& timer() const { return timer_; }
+    bool isAlertMuted() const { return isAlertMuted_; }
+    float savedAlertVolume() const { return savedAlertVolume_; }
+
+    // In the fallback window: a one-second timer on a global queue that keeps the tap installed
+    // while the process is trusted and removes it otherwise.
+    virtual void startTapMonitor();
+    virtual bool installEventTap();
+    virtual void removeEventTap();
+    // A Carbon hot-key press: queues the action of the registration it names, unless paused.
+    virtual void handleHotKeyEvent(mac::EventRef event);
+    // A key-down the tap saw with Option held: queues the actions of the shortcuts with that key and
+    // exactly these modifiers; true when it queued any, and the key-down is then swallowed.
+    virtual bool handleTapKeyDown(mac::CGEventFlags flags, std::uint16_t keyCode);
+
+    // The callbacks the manager hands to Carbon and Core Graphics, with itself as user data.
+    static mac::OSStatus hotKeyEventHandler(mac::EventHandlerCallRef nextHandler, mac::EventRef event, void* userData);
+    static mac::CGEventRef eventTapCallback(mac::CGEventTapProxy proxy, mac::CGEventType type, mac::CGEventRef event, void* userInfo);
+    mac::CGEventRef handleTapEvent(mac::CGEventType type, const mac::CGEventRef& event);
+    // A system beep was heard: the alert volume a tap press muted comes back.
+    void systemBeepNotification();
+
+private:
+    KZShortcutManager();
+    static std::shared_ptr<KZShortcutManager> make();
+    void start();
+    // A record with the next identifier and, when Carbon takes the shortcut, its registration.
+    std::shared_ptr<KZHotKey> makeHotKey(const KZShortcut& shortcut);
+    void refreshEventTap();
+    // The warning that Option shortcuts need Accessibility here; its first button opens the pane.
+    void askForAccessibility();
+    void openAccessibilityPrivacy();
+    bool isIgnored(const KZShortcut& shortcut) const;
+    void muteAlertVolume();
+    void restoreAlertVolume();
+
+    std::shared_ptr<KZShortcutConfig> config_;
+    mac::EventHandlerRef eventHandler_;
+    HotKeyTable hotKeys_;
+    std::vector<std::shared_ptr<KZShortcut>> ignoreHotKeys_;
+    mac::CFRunLoopSourceRef runloopSource_;
+    mac::CFMachPortRef tap_;
+    std::shared_ptr<mac::DispatchSourceTimer> timer_;
+    bool isAlertMuted_ = false;
+    float savedAlertVolume_ = 0;
+    mac::ObjectRef terminateObserver_;
+};
+
+}  // namespace kz

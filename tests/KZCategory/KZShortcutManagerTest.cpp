@@ -1,0 +1,349 @@
+#include "KZShortcutManager.h"
+
+#include "AppKit/NSAlert.h"
+#include "AppKit/NSApplication.h"
+#include "AudioToolbox/AudioServices.h"
+#include "AppKit/NSEvent.h"
+#include "AppKit/NSWorkspace.h"
+#include "Carbon/Events.h"
+#include "ObjC/SharedInstance.h"
+#include "Sim/HotKeyTable.h"
+#include "Sim/EventTapTable.h"
+#include "Sim/Permissions.h"
+#include "Sim/SoundSettings.h"
+#include "Testing/MachineTest.h"
+
+using kz::KZHotKey;
+using kz::KZShortcut;
+using kz::KZShortcutManager;
+using kz::KZShortcutStyle;
+using namespace mac;
+
+namespace {
+constexpr std::uint16_t kTabKey = 48, kSpaceKey = 49;
+constexpr std::uint64_t kShiftFlag = NSEventModifierFlagShift, kControlFlag = NSEventModifierFlagControl, kOptionFlag = NSEventModifierFlagOption,
+                        kCommandFlag = NSEventModifierFlagCommand;
+
+class KZShortcutManagerTest : public mac::test::MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        // System beeps stay inside this process: another test's beep must not restore a volume here.
+        machine().setEnvironmentValue("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        self_ = addApplication("cn.mirelon.ZorvoTool", true);
+        machine().setFrontmostProcess(addApplication("com.apple.Safari"));
+        NSEvent::addGlobalMonitorForEvents(NSEventMaskFromType(NSEventTypeKeyDown), [this](const NSEventRef& e) {
+            reached_.push_back(std::to_string(e->keyCode()) + (e->modifierFlags() & kShiftFlag ? " shift" : ""));
+        });
+        onOS(15, 3);
+    }
+    // The machine runs that release; the manager is made afresh for it.
+    void onOS(int major, int minor) {
+        machine().setOSVersion({major, minor, 0});
+        SharedInstances::clear();
+    }
+    void trust(bool trusted) { sim::Permissions::shared().setGranted(sim::Permissions::Kind::accessibility, trusted); }
+    std::shared_ptr<KZShortcutManager> manager() { return KZShortcutManager::shared(); }
+    // An action that counts its runs, and checks it runs on the main thread.
+    std::function<void()> counting(const std::string& name) {
+        return [this, name] {
+            EXPECT_TRUE(RunLoop::isMainThread());
+            ran_.push_back(name);
+        };
+    }
+    void press(std::uint16_t keyCode, std::uint64_t flags) {
+        machine().keyDown(keyCode, flags);
+        machine().keyUp(keyCode, flags);
+        runFor(0);
+    }
+    std::int32_t self_ = 0;
+    std::vector<std::string> ran_;
+    std::vector<std::string> reached_;
+};
+}  // namespace
+
+TEST_F(KZShortcutManagerTest, AHotKeyPressedRunsItsActionOnceOnTheMainQueue) {
+    auto controlTab = KZShortcut::make(kTabKey, kControlFlag);
+    ASSERT_TRUE(manager()->registerShortcut(controlTab, counting("switch")));
+    EXPECT_TRUE(manager()->isRegisterd(KZShortcut::make(kTabKey, kControlFlag)));
+    EXPECT_EQ(manager()->hotKeys().at(controlTab)->carbonID(), 1u);
+    EXPECT_EQ(sim::HotKeyTable::shared().registrations(self_).size(), 1u);
+
+    machine().keyDown(kTabKey, kControlFlag);
+    machine().keyDown(kTabKey, kControlFlag, true);
+    machine().keyUp(kTabKey, kControlFlag);
+    runFor(0);
+    EXPECT_EQ(ran_, std::vector<std::string>{"switch"});
+    EXPECT_TRUE(reached_.empty()) << "the hot key consumes its presses";
+
+    // The handler only queues: the action runs once the handler has returned.
+    OpaqueEventRef event{kEventClassKeyboard, kEventHotKeyPressed, EventHotKeyID{KZShortcutManager::hotKeySignature(), 1}};
+    EXPECT_EQ(KZShortcutManager::hotKeyEventHandler(nullptr, &event, manager().get()), noErr);
+    EXPECT_EQ(ran_.size(), 1u);
+    runFor(0);
+    EXPECT_EQ(ran_.size(), 2u);
+    // Foreign events are not the manager's.
+    EXPECT_EQ(KZShortcutManager::hotKeyEventHandler(nullptr, &event, nullptr), eventNotHandledErr);
+    EXPECT_EQ(KZShortcutManager::hotKeyEventHandler(nullptr, nullptr, manager().get()), eventNotHandledErr);
+    OpaqueEventRef otherSignature{kEventClassKeyboard, kEventHotKeyPressed, EventHotKeyID{0x41424344, 1}};
+    OpaqueEventRef otherId{kEventClassKeyboard, kEventHotKeyPressed, EventHotKeyID{KZShortcutManager::hotKeySignature(), 2}};
+    OpaqueEventRef noId{kEventClassKeyboard, kEventHotKeyPressed, std::nullopt};
+    for (auto* e : {&otherSignature, &otherId, &noId}) manager()->handleHotKeyEvent(e);
+    runFor(0);
+    EXPECT_EQ(ran_.size(), 2u);
+}
+
+TEST_F(KZShortcutManagerTest, RegisteringAnEqualShortcutReplacesTheRecordAndItsRegistration) {
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kSpaceKey, kCommandFlag | kShiftFlag), counting("old")));
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kSpaceKey, kCommandFlag | kShiftFlag), counting("new")));
+    EXPECT_EQ(manager()->hotKeys().size(), 1u);
+    EXPECT_EQ(sim::HotKeyTable::shared().registrations(self_).size(), 1u) << "the old record ended its own";
+    EXPECT_TRUE(manager()->isRegisterd(KZShortcut::make(kSpaceKey, kCommandFlag | kShiftFlag)));
+    press(kSpaceKey, kCommandFlag | kShiftFlag);
+    EXPECT_EQ(ran_, std::vector<std::string>{"new"});
+}
+
+TEST_F(KZShortcutManagerTest, PausedShortcutsDoNothingUntilContinued) {
+    auto a = KZShortcut::make(kTabKey, kControlFlag), b = KZShortcut::make(kSpaceKey, kControlFlag);
+    manager()->registerShortcut(a, counting("a"));
+    manager()->registerShortcut(b, counting("b"));
+    manager()->pauseMonitor(a);
+    manager()->pauseMonitor(KZShortcut::make(kTabKey, kControlFlag));
+    EXPECT_EQ(manager()->ignoreHotKeys().size(), 1u);
+    press(kTabKey, kControlFlag);
+    press(kSpaceKey, kControlFlag);
+    EXPECT_EQ(ran_, std::vector<std::string>{"b"});
+    EXPECT_TRUE(reached_.empty()) << "a paused hot key still holds its combination";
+
+    manager()->continueMonitor(KZShortcut::make(kTabKey, kControlFlag));
+    press(kTabKey, kControlFlag);
+    EXPECT_EQ(ran_, (std::vector<std::string>{"b", "a"}));
+
+    manager()->pauseMonitor(std::vector{a, b});
+    press(kTabKey, kControlFlag);
+    press(kSpaceKey, kControlFlag);
+    EXPECT_EQ(ran_.size(), 2u);
+    manager()->continueMonitor(std::vector{b});
+    press(kSpaceKey, kControlFlag);
+    EXPECT_EQ(ran_.back(), "b");
+    manager()->continueMonitorAllShortcuts();
+    EXPECT_TRUE(manager()->ignoreHotKeys().empty());
+
+    // Unregistering a shortcut never registered only forgets it among the paused ones.
+    auto never = KZShortcut::make(0, kCommandFlag);
+    manager()->pauseMonitor(never);
+    manager()->unregister(KZShortcut::make(0, kCommandFlag));
+    EXPECT_TRUE(manager()->ignoreHotKeys().empty());
+    EXPECT_EQ(manager()->hotKeys().size(), 2u);
+
+    manager()->unregister(a);
+    EXPECT_FALSE(manager()->isRegisterd(a));
+    manager()->unregisterAllShortcuts();
+    EXPECT_TRUE(manager()->hotKeys().empty());
+    EXPECT_TRUE(sim::HotKeyTable::shared().registrations(self_).empty());
+    press(kTabKey, kControlFlag);
+    EXPECT_EQ(reached_, std::vector<std::string>{"48"});
+}
+
+TEST_F(KZShortcutManagerTest, ACombinationAlreadyTakenIsRefusedAndNothingIsStored) {
+    sim::HotKeyTable::shared().addTaken({kSpaceKey, kCommandFlag, "system", true});
+    for (auto os : {std::pair{15, 3}, std::pair{15, 1}}) {
+        SCOPED_TRACE(os.second);
+        onOS(os.first, os.second);
+        EXPECT_FALSE(manager()->registerShortcut(KZShortcut::make(kSpaceKey, kCommandFlag), counting("spotlight")));
+        EXPECT_TRUE(manager()->hotKeys().empty());
+    }
+    EXPECT_TRUE(machine().shownAlerts().empty());
+    EXPECT_EQ(KZHotKey::hotKeyCounter(), 1u) << "the refused record used its identifier";
+}
+
+TEST_F(KZShortcutManagerTest, InTheFallbackWindowTheTapServesOptionShortcutsWithTrust) {
+    onOS(15, 1);
+    trust(true);
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), counting("option-tab")));
+    EXPECT_TRUE(manager()->tap());
+    EXPECT_TRUE(manager()->runloopSource());
+    EXPECT_FALSE(manager()->hotKeys().begin()->second->hotKeyRef()) << "served by the tap, not by Carbon";
+    EXPECT_TRUE(sim::HotKeyTable::shared().registrations(self_).empty());
+
+    press(kTabKey, kOptionFlag);
+    press(kTabKey, kOptionFlag | kShiftFlag);   // exact match only: passes on
+    press(kTabKey, kOptionFlag | kControlFlag);
+    press(kTabKey, kControlFlag);           // no Option: never looked at
+    EXPECT_EQ(ran_, std::vector<std::string>{"option-tab"});
+    EXPECT_EQ(reached_, (std::vector<std::string>{"48 shift", "48", "48"}));
+
+    // Paused, or without an action, the key-down passes.
+    manager()->pauseMonitor(KZShortcut::make(kTabKey, kOptionFlag));
+    press(kTabKey, kOptionFlag);
+    manager()->continueMonitorAllShortcuts();
+    manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), nullptr);
+    press(kTabKey, kOptionFlag);
+    EXPECT_EQ(reached_.size(), 5u);
+    EXPECT_EQ(ran_.size(), 1u);
+
+    // Option-Space needs no tap: Carbon takes it on these releases.
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kSpaceKey, kOptionFlag), counting("option-space")));
+    EXPECT_TRUE(manager()->hotKeys().at(KZShortcut::make(kSpaceKey, kOptionFlag))->hotKeyRef());
+}
+
+TEST_F(KZShortcutManagerTest, InTheFallbackWindowWithoutTrustTheUserIsAskedAndTheRegistrationFails) {
+    onOS(15, 2);
+    // Wherever the pointer is, over this application or another: a mouse-up there.
+    std::vector<CGPoint> mouseUps;
+    auto heard = [&](const NSEventRef& e) { mouseUps.push_back(e->input().location); };
+    NSEvent::addGlobalMonitorForEvents(NSEventMaskFromType(NSEventTypeLeftMouseUp), heard);
+    NSEvent::addLocalMonitorForEvents(NSEventMaskFromType(NSEventTypeLeftMouseUp), [&](const NSEventRef& e) {
+        heard(e);
+        return e;
+    });
+    machine().mouseMoved({300, 200});
+    machine().pushModalAnswer(1);  // Cancel
+    EXPECT_FALSE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), counting("option-tab")));
+    machine().pushModalAnswer(0);  // To Authorize
+    EXPECT_FALSE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag | kShiftFlag), counting("option-shift-tab")));
+    runFor(0);
+    EXPECT_TRUE(manager()->hotKeys().empty());
+    EXPECT_FALSE(manager()->tap());
+
+    auto alerts = machine().shownAlerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].style, NSAlertStyleWarning);
+    EXPECT_EQ(alerts[0].messageText, KZShortcutManager::localizedString("Kind tips"));
+    EXPECT_EQ(alerts[0].informativeText, KZShortcutManager::localizedString("Accessibility Tips"));
+    EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{KZShortcutManager::localizedString("To Authorize"),
+                                                           KZShortcutManager::localizedString("Cancel")}));
+    EXPECT_EQ(machine().frontmostProcess(), self_) << "the tool comes forward to ask";
+    // Only the second answer opened the pane, with a mouse-up where the pointer is.
+    auto opened = NSWorkspace::shared()->openedURLs();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].absoluteString(), "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+    EXPECT_EQ(mouseUps, (std::vector<CGPoint>{CGPoint{300, 200}}));
+
+    // Outside the window Carbon serves Option shortcuts, and nobody is asked.
+    onOS(15, 3);
+    EXPECT_TRUE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), counting("option-tab")));
+    onOS(14, 7);
+    EXPECT_TRUE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), counting("option-tab")));
+    EXPECT_EQ(machine().shownAlerts().size(), 2u);
+}
+
+TEST_F(KZShortcutManagerTest, TheMonitorKeepsTheTapInstalledWhileTrusted) {
+    onOS(15, 0);
+    auto kept = manager();
+    ASSERT_TRUE(kept->timer());
+    runFor(0.5);
+    EXPECT_FALSE(kept->tap()) << "not trusted";
+    trust(true);
+    runFor(1);
+    ASSERT_TRUE(kept->tap());
+    EXPECT_EQ(sim::EventTapTable::shared().taps().size(), 1u);
+    trust(false);
+    runFor(1);
+    EXPECT_FALSE(kept->tap());
+    EXPECT_TRUE(sim::EventTapTable::shared().taps().empty());
+
+    // The system disables a slow tap: it is removed at once and comes back at the next tick.
+    trust(true);
+    runFor(1);
+    ASSERT_TRUE(kept->tap());
+    kept->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), counting("option-tab"));
+    sim::EventTapTable::shared().timeOutNextEvents();
+    machine().keyDown(kTabKey, kOptionFlag);
+    runFor(0);
+    EXPECT_FALSE(kept->tap());
+    EXPECT_EQ(reached_, std::vector<std::string>{"48"});
+    runFor(1);
+    EXPECT_TRUE(kept->tap());
+    press(kTabKey, kOptionFlag);
+    EXPECT_EQ(ran_, std::vector<std::string>{"option-tab"});
+
+    // No monitor outside the window.
+    onOS(15, 3);
+    EXPECT_FALSE(manager()->timer());
+    manager()->startTapMonitor();
+    EXPECT_FALSE(manager()->timer());
+}
+
+TEST_F(KZShortcutManagerTest, ATapPressMutesTheAlertVolumeUntilTheNextSystemBeep) {
+    onOS(15, 1);
+    trust(true);
+    auto& sound = sim::SoundSettings::shared();
+    sound.setAlertVolume(0.6f);
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), counting("option-tab")));
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kTabKey, kControlFlag), counting("control-tab")));
+    press(kTabKey, kControlFlag);
+    EXPECT_FLOAT_EQ(sound.alertVolume(), 0.6f) << "Carbon presses leave the volume alone";
+    press(kTabKey, kOptionFlag);
+    EXPECT_EQ(sound.alertVolume(), 0.0f);
+    EXPECT_TRUE(manager()->isAlertMuted());
+    sound.setAlertVolume(0.3f);  // changed meanwhile: a second press does not read it again
+    press(kTabKey, kOptionFlag);
+    EXPECT_FLOAT_EQ(manager()->savedAlertVolume(), 0.6f);
+
+    AudioServicesPlayAlertSound(kSystemSoundID_UserPreferredAlert);
+    EXPECT_TRUE(runUntil([&] { return !manager()->isAlertMuted(); }));
+    EXPECT_FLOAT_EQ(sound.alertVolume(), 0.6f);
+    auto requests = sound.alertVolumeRequests().size();
+    AudioServicesPlayAlertSound(kSystemSoundID_UserPreferredAlert);
+    runFor(0.5);
+    EXPECT_EQ(sound.alertVolumeRequests().size(), requests) << "nothing to restore";
+    EXPECT_EQ(ran_, (std::vector<std::string>{"control-tab", "option-tab", "option-tab"}));
+}
+
+TEST_F(KZShortcutManagerTest, ASilentOrUnreadableAlertVolumeIsNeverMuted) {
+    onOS(15, 1);
+    trust(true);
+    auto& sound = sim::SoundSettings::shared();
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), counting("option-tab")));
+    sound.setAlertVolume(0);
+    press(kTabKey, kOptionFlag);
+    EXPECT_FALSE(manager()->isAlertMuted());
+    sound.setAlertVolume(0.5f);
+    sound.setAlertVolumeReadFailure(-50);
+    testing::internal::CaptureStdout();
+    press(kTabKey, kOptionFlag);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error getting alert volume: -50\n");
+    EXPECT_FALSE(manager()->isAlertMuted());
+    EXPECT_TRUE(sound.alertVolumeRequests().empty());
+    manager()->systemBeepNotification();
+    EXPECT_TRUE(sound.alertVolumeRequests().empty());
+    EXPECT_EQ(ran_.size(), 2u);
+}
+
+TEST_F(KZShortcutManagerTest, QuittingBeforeTheNextBeepGivesTheUserTheirVolumeBack) {
+    onOS(15, 2);
+    trust(true);
+    auto& sound = sim::SoundSettings::shared();
+    sound.setAlertVolume(0.8f);
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag | kShiftFlag), counting("option-shift-tab")));
+    press(kTabKey, kOptionFlag | kShiftFlag);
+    EXPECT_EQ(sound.alertVolume(), 0.0f);
+    NSApplication::shared()->terminate(nullptr);
+    EXPECT_FLOAT_EQ(sound.alertVolume(), 0.8f);
+    EXPECT_FALSE(manager()->isAlertMuted());
+}
+
+TEST_F(KZShortcutManagerTest, WithoutItsHandlerNoCarbonHotKeyFiresButTheTapStillDoes) {
+    onOS(15, 1);
+    trust(true);
+    sim::HotKeyTable::shared().setHandlerInstallFailure(-9868);
+    testing::internal::CaptureStdout();
+    auto kept = manager();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "InstallEventHandler Error\n");
+    EXPECT_FALSE(kept->eventHandler());
+    EXPECT_TRUE(kept->registerShortcut(KZShortcut::make(kTabKey, kControlFlag), counting("control-tab")));
+    EXPECT_TRUE(kept->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), counting("option-tab")));
+    press(kTabKey, kControlFlag);
+    press(kTabKey, kOptionFlag);
+    EXPECT_EQ(ran_, std::vector<std::string>{"option-tab"});
+}
+
+TEST_F(KZShortcutManagerTest, TheRecordersDefaults) {
+    auto config = manager()->config();
+    EXPECT_EQ(config->style(), KZShortcutStyle::system);
+    EXPECT_EQ(config->titleForEmpty(), KZShortcutManager::localizedString("Set shortcut keys"));
+    EXPECT_EQ(config->titleForEmptyAndEditing(), KZShortcutManager::localizedString("Enter shortcut keys"));
+    EXPECT_EQ(KZShortcutManager::hotKeySignature(), 0x4B5A484Bu);
+    EXPECT_EQ(KZShortcutManager::alertVolumePropertyID(), 0x7373766Cu);
+}
