@@ -2,6 +2,9 @@
 
 
 #include "AppKit/NSApplication.h"
+#include "AppKit/NSButton.h"
+#include "AppKit/NSColor.h"
+#include "AppKit/NSTextField.h"
 #include "Dispatch/DispatchQueue.h"
 #include "Dispatch/RunLoop.h"
 #include "Foundation/NSBundle.h"
@@ -29,6 +32,8 @@ namespace {
 constexpr std::uint64_t kCreationOptions = NSURLBookmarkCreationWithSecurityScope;
 constexpr std::uint64_t kResolutionOptions = NSURLBookmarkResolutionWithSecurityScope | NSURLBookmarkResolutionWithoutUI;
 constexpr double kRootRequestDelay = 0.2;
+// The root-folder accessory: the label's wrapping width, and the margins around the button.
+constexpr double kAccessoryLabelWidth = 320, kAccessoryMargin = 20, kAccessorySpacing = 10, kAccessoryPadding = 30;
 
 bool rootPathAuthAvailable() {
     const auto& info = ProcessInfo::processInfo();
@@ -55,6 +60,27 @@ std::string topLevelFolder(const std::string& path) {
     if (components.empty()) return "/Users";
     if (components[0] == "Users" && components.size() >= 2) return "/Users/" + components[1];
     return "/" + components[0];
+}
+
+// The root-folder button with its explanation, laid out as the panel shows them: the container as
+// high as the label plus 30, the button 20 from its leading edge and centred vertically, the label
+// 10 after the button and centred on it.
+std::shared_ptr<NSView> rootFolderAccessory(const std::string& buttonTitle, const std::string& message, const std::shared_ptr<NSObject>& target) {
+    auto button = NSButton::buttonWithTitle(buttonTitle, target, KZFileAccess::authRootPathSelector);
+    button->setBezelColor(NSColor::controlAccentColor());
+    auto label = NSTextField::wrappingLabelWithString(message);
+    CGSize labelSize = label->cell()->cellSizeForBounds(CGRect::make(0, 0, kAccessoryLabelWidth, 10000));
+    label->setFrameSize({kAccessoryLabelWidth, labelSize.height});
+
+    CGSize buttonSize = button->frame().size;
+    double height = labelSize.height + kAccessoryPadding;
+    double width = kAccessoryMargin + buttonSize.width + kAccessorySpacing + kAccessoryLabelWidth + kAccessoryMargin;
+    auto container = NSView::make(CGRect::make(0, 0, width, height));
+    button->setFrameOrigin({kAccessoryMargin, (height - buttonSize.height) / 2});
+    label->setFrameOrigin({kAccessoryMargin + buttonSize.width + kAccessorySpacing, height / 2 - labelSize.height / 2});
+    container->addSubview(button);
+    container->addSubview(label);
+    return container;
 }
 }  // namespace
 
@@ -215,6 +241,12 @@ void KZFileAccess::requestAccess(const URL& url, bool temp, std::function<void(b
     model->completionHandler = std::move(completion);
     model->tempAuth = temp;
     openPanelModel_ = model;
+    if (rootPathAuthIsAvailable_ && model->delegate->url().path() != "/" && allowRootOption_) {
+        model->openPanel->setAccessoryView(rootFolderAccessory(localizedString("Authorization root directory"),
+                                                               LogFormat(localizedString("Authorization root directory message"), {appName()}),
+                                                               self<KZFileAccess>()));
+        model->openPanel->setAccessoryViewDisclosed(true);
+    }
     NSApplication::shared()->activate(true);
     // Each panel ends with its own request: its own panel's choice, its own completion (none when
     // the root-folder button handed it on), so overlapping requests never answer for each other.
@@ -239,8 +271,9 @@ void KZFileAccess::cancelAllAccess() {
     defaults->synchronize();
 }
 
-void KZFileAccess::authRootPath(const ObjectRef&) {
+void KZFileAccess::authRootPath(const ObjectRef& sender) {
     assertMainThread();
+    if (auto button = std::dynamic_pointer_cast<NSButton>(sender)) button->setEnabled(false);
     auto pending = openPanelModel_;
     // The pending request's completion moves on to the request for "/": closing its panel ends that
     // panel with no one to tell, and exactly one answer reaches the caller.

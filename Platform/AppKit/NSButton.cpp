@@ -149,11 +149,6 @@ void NSButton::setImage(const NSImageRef& image) {
     if (image && imagePosition() == NSCellImagePosition::noImage) setImagePosition(title().empty() ? NSCellImagePosition::imageOnly : NSCellImagePosition::imageLeft);
 }
 
-void NSButton::setBezelColor(const NSColorRef& color) {
-    buttonCell()->setBezelColor(color);
-    setNeedsDisplay(true);
-}
-
 void NSButton::cellWasClicked() {
     if (!buttonCell()->keepsState()) return;
     if (buttonType() == NSButtonType::radio) {
@@ -161,6 +156,11 @@ void NSButton::cellWasClicked() {
     } else {
         setState(state() == NSControlStateValueOn ? NSControlStateValueOff : NSControlStateValueOn);
     }
+}
+
+void NSButton::setBezelColor(NSColorRef color) {
+    buttonCell()->setBezelColor(std::move(color));
+    setNeedsDisplay(true);
 }
 
 void NSButton::performClick(const ObjectRef&) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "AppKit/NSColor.h"
 #include "AppKit/NSControl.h"
 
 namespace mac {
@@ -26,9 +27,9 @@ public:
     void setBezelStyle(NSBezelStyle style);
     NSCellImagePosition imagePosition() const { return imagePosition_; }
     void setImagePosition(NSCellImagePosition position);
-    // The colour of a push button's bezel; the control colour when empty.
+    // The bezel's fill in place of the control colour; empty: the control colour.
     const NSColorRef& bezelColor() const { return bezelColor_; }
-    void setBezelColor(const NSColorRef& color) { bezelColor_ = color; }
+    void setBezelColor(NSColorRef color) { bezelColor_ = std::move(color); }
     // Check boxes, radio buttons and on-off buttons keep a state that a click changes.
     bool keepsState() const;
 
@@ -73,7 +74,7 @@ public:
     NSCellImagePosition imagePosition() const { return buttonCell()->imagePosition(); }
     void setImagePosition(NSCellImagePosition position) { buttonCell()->setImagePosition(position); }
     NSColorRef bezelColor() const { return buttonCell()->bezelColor(); }
-    void setBezelColor(const NSColorRef& color);
+    void setBezelColor(NSColorRef color);
     // A click in code: highlight, state change and action, as a real click.
     void performClick(const ObjectRef& sender = nullptr);
 

@@ -76,9 +76,24 @@ void NSOpenPanel::userActs() {
                 }
                 return;
             case sim::PanelAnswer::Kind::cancel: end(NSModalResponseCancel); return;
-            case sim::PanelAnswer::Kind::pressAccessoryButton: break;
+            case sim::PanelAnswer::Kind::pressAccessoryButton: {
+                auto buttons = accessoryButtons();
+                if (answer->buttonIndex >= 0 && static_cast<std::size_t>(answer->buttonIndex) < buttons.size())
+                    buttons[answer->buttonIndex]->performClick();
+                break;
+            }
         }
     }
+}
+
+std::vector<std::shared_ptr<NSButton>> NSOpenPanel::accessoryButtons() const {
+    std::vector<std::shared_ptr<NSButton>> buttons;
+    std::function<void(const std::shared_ptr<NSView>&)> visit = [&](const std::shared_ptr<NSView>& view) {
+        if (auto button = std::dynamic_pointer_cast<NSButton>(view)) buttons.push_back(button);
+        for (const auto& subview : view->subviews()) visit(subview);
+    };
+    if (accessoryView_) visit(accessoryView_);
+    return buttons;
 }
 
 std::optional<URL> NSOpenPanel::choosable(const std::string& path) {
@@ -107,6 +122,7 @@ void NSOpenPanel::end(NSModalResponse response) {
     shown.prompt = prompt_;
     shown.directory = directoryURL_ ? directoryURL_->path() : "";
     shown.modal = modal_;
+    for (const auto& button : accessoryButtons()) shown.accessoryButtons.push_back(button->title());
     shown.answers = std::move(answers_);
     shown.response = response;
     if (!chosen_.empty()) shown.chosenPath = chosen_.front().path();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AppKit/NSAlert.h"
+#include "AppKit/NSButton.h"
 #include "AppKit/NSView.h"
 #include "ObjC/NSObject.h"
 #include "ObjC/URL.h"
@@ -29,8 +30,9 @@ public:
 };
 
 // An open panel. The simulated user answers it from the machine's queue of scripted answers
-// (Sim/FilePanels.h): choosing an item and confirming, cancelling, or pressing one of the panel's
-// accessory buttons, after which they act again. An item the panel does not let them choose (it
+// (Sim/FilePanels.h): choosing an item and confirming, cancelling, or pressing one of the buttons
+// of the panel's accessory view (the first found depth-first is 0), after which they act again
+// while the panel is still open. An item the panel does not let them choose (it
 // does not exist, is of a kind the panel does not offer, or the delegate does not enable it) is
 // not chosen: they cancel instead. With no answer left they cancel. Choosing an item grants the
 // sandbox access to it (Sim/SecurityScope.h). Every panel is recorded on the machine when it ends.
@@ -69,6 +71,10 @@ public:
     void setAllowedFileTypes(std::optional<std::vector<std::string>> types) { allowedFileTypes_ = std::move(types); }
     const std::optional<std::string>& identifier() const { return identifier_; }
     void setIdentifier(std::optional<std::string> identifier) { identifier_ = std::move(identifier); }
+    bool isAccessoryViewDisclosed() const { return accessoryViewDisclosed_; }
+    void setAccessoryViewDisclosed(bool disclosed) { accessoryViewDisclosed_ = disclosed; }
+    // The accessory view's buttons, depth-first.
+    std::vector<std::shared_ptr<NSButton>> accessoryButtons() const;
 
     // Runs the panel modally: the user's answer, NSModalResponseOK or NSModalResponseCancel.
     NSModalResponse runModal();
@@ -108,6 +114,7 @@ private:
     std::shared_ptr<NSView> accessoryView_;
     std::optional<std::vector<std::string>> allowedFileTypes_;
     std::optional<std::string> identifier_;
+    bool accessoryViewDisclosed_ = false;
 
     bool visible_ = false;
     bool modal_ = false;

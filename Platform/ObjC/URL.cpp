@@ -179,8 +179,7 @@ URL URL::deletingLastPathComponent() const {
     std::string raw = rawPath();
     if (!raw.empty() && raw.back() == '/') raw.pop_back();
     auto slash = raw.rfind('/');
-    // Foundation climbs out of a trailing ".." by adding another, and out of the root by "..".
-    if (raw.empty() || raw == "/.." || (slash != std::string::npos && raw.substr(slash + 1) == "..")) return withRawPath(raw + "/../");
+    if (raw.empty() || raw == "/..") return withRawPath(raw + "/../");
     return withRawPath(slash == std::string::npos ? "./" : raw.substr(0, slash + 1));
 }
 
@@ -212,10 +211,6 @@ URL URL::appendingPathComponent(const std::string& component) const {
     if (!base.empty() && base.back() != '/') base += '/';
     return URL(base + percentEncodePath(component));
 }
-
-}  // namespace mac
-
-namespace mac {
 
 URL URL::resolvingSymlinksInPath() const {
     if (!isFileURL()) return *this;

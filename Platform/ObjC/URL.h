@@ -30,12 +30,13 @@ public:
     bool hasDirectoryPath() const;
     URL appendingPathComponent(const std::string& component) const;
     // The folder holding the last component, as a folder URL: "file:///a/b" -> "file:///a/"; the root
-    // gives "file:///../", as in Foundation.
+    // gives "file:///../", as in Foundation, so code that climbs to the root has to stop there by itself.
     URL deletingLastPathComponent() const;
     // Without "." and ".." segments (RFC 3986); links are not resolved.
     URL standardized() const;
-    // Symbolic links on the machine resolved, as far as the path exists, and a leading "/private"
-    // dropped when what is left exists too; a folder keeps its trailing "/"; other URLs unchanged.
+    // A file URL with the machine's symbolic links resolved, as far as the path exists, and a leading
+    // "/private" dropped when what is left exists too; a folder keeps its trailing "/". Other URLs
+    // come back unchanged.
     URL resolvingSymlinksInPath() const;
 
     bool operator==(const URL& o) const { return text_ == o.text_; }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "AppKit/NSColor.h"
 #include "Foundation/NSUserDefaults.h"
 #include "Foundation/URLBookmarks.h"
 #include "ObjC/SharedInstance.h"
@@ -233,6 +234,69 @@ TEST_F(KZFileAccessTest, OverlappingRequestsEachCompleteWithTheirOwnPanelsChoice
     EXPECT_EQ(answered, (std::vector<std::pair<std::string, bool>>{{"backup", true}, {"media", true}}));
     EXPECT_EQ(storedKeys(), (std::vector<std::string>{"file:///Volumes/Backup/", "file:///Volumes/Media/"}));
     EXPECT_FALSE(access()->openPanelModel());
+}
+
+TEST_F(KZFileAccessTest, TheRootFolderButtonIsOfferedOnlyWhereTheWholeDiskCanBeAuthorised) {
+    struct Case {
+        const char* what;
+        int minor;
+        bool allow;
+        const char* requested;
+        bool modal;
+        bool offered;
+    };
+    const std::vector<Case> cases = {
+        {"allowed on 15.1", 1, true, "/Volumes/Backup", false, true},
+        {"not allowed", 1, false, "/Volumes/Backup", false, false},
+        {"the whole disk cannot be authorised on 15.7", 7, true, "/Volumes/Backup", false, false},
+        {"the request is for the root itself", 1, true, "/Nowhere/at/all", false, false},
+        {"the modal panel", 1, true, "/Volumes/Backup", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine().setOSVersion({15, c.minor, 0});
+        SharedInstances::clear();
+        access()->setAllowRootOption(c.allow);
+        if (c.modal)
+            access()->requestAccess(c.requested, false);
+        else
+            access()->requestAccess(c.requested, false, collect());
+        runFor(0);
+        auto shown = sim::FilePanels::shared().shownPanels().back();
+        EXPECT_EQ(shown.accessoryButtons, c.offered ? std::vector<std::string>{KZFileAccess::localizedString("Authorization root directory")}
+                                                    : std::vector<std::string>{});
+    }
+}
+
+TEST_F(KZFileAccessTest, TheRootFolderButtonHandsTheRequestOnSoThatExactlyOneAnswerComes) {
+    machine().setOSVersion({15, 1, 0});
+    access()->setAllowRootOption(true);
+    answer(PanelAnswer::pressAccessoryButton(0));
+    answer(PanelAnswer::choose("/"));
+    access()->requestAccess("/Volumes/Backup", false, collect());
+    auto first = access()->openPanelModel();
+    ASSERT_TRUE(first);
+    auto buttons = first->openPanel->accessoryButtons();
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_TRUE(first->openPanel->isAccessoryViewDisclosed());
+    EXPECT_EQ(buttons[0]->bezelColor(), NSColor::controlAccentColor());
+
+    runFor(0.1);
+    EXPECT_FALSE(first->openPanel->isVisible()) << "the button closed its panel";
+    EXPECT_FALSE(buttons[0]->isEnabled());
+    EXPECT_TRUE(completions_.empty()) << "the closed panel has no one to answer";
+    EXPECT_EQ(sim::FilePanels::shared().shownPanels().size(), 1u);
+    runFor(0.2);
+    EXPECT_EQ(completions_, std::vector<bool>{true});
+    auto shown = sim::FilePanels::shared().shownPanels();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].response, NSModalResponseCancel);
+    EXPECT_EQ(shown[1].directory, "/");
+    EXPECT_TRUE(shown[1].accessoryButtons.empty());
+    EXPECT_EQ(storedKeys(), std::vector<std::string>{"file:///"});
+    EXPECT_TRUE(reachable("/Volumes/Backup"));
+    runFor(1);
+    EXPECT_EQ(completions_.size(), 1u);
 }
 
 TEST_F(KZFileAccessTest, CancellingRemovesOnlyTheFoldersOwnEntry) {

@@ -347,3 +347,38 @@ TEST_F(KZShortcutManagerTest, TheRecordersDefaults) {
     EXPECT_EQ(KZShortcutManager::hotKeySignature(), 0x4B5A484Bu);
     EXPECT_EQ(KZShortcutManager::alertVolumePropertyID(), 0x7373766Cu);
 }
+
+TEST_F(KZShortcutManagerTest, UnknownKeyCodesAndModifierBitsNeverMatchByAccident) {
+    onOS(15, 1);
+    trust(true);
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), counting("option-tab")));
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kTabKey, kCommandFlag), counting("command-tab")));
+    // What reaches the application is read as text too: an unknown key types nothing.
+    std::vector<std::string> typed;
+    NSEvent::addGlobalMonitorForEvents(NSEventMaskFromType(NSEventTypeKeyDown), [&](const NSEventRef& e) {
+        if (e->keyCode() == 0xffff) typed.push_back(e->characters() + e->charactersIgnoringModifiers());
+    });
+    struct Case {
+        const char* what;
+        std::uint16_t keyCode;
+        std::uint64_t flags;
+        const char* ran;  // nullptr: it passes on to the frontmost application
+    };
+    const std::vector<Case> cases = {
+        {"no such key, with Option", 0xffff, kOptionFlag, nullptr},
+        {"no such key, with Command", 200, kCommandFlag, nullptr},
+        {"every bit held", kTabKey, ~std::uint64_t{0}, nullptr},
+        {"no such key, every bit held", 0xffff, ~std::uint64_t{0}, nullptr},
+        // The tap looks at the four modifiers only, whatever else the flags carry.
+        {"Option with unknown high bits", kTabKey, 0xffffffff00000000 | kOptionFlag, "option-tab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ran_.clear();
+        reached_.clear();
+        press(c.keyCode, c.flags);
+        EXPECT_EQ(ran_, c.ran ? std::vector<std::string>{c.ran} : std::vector<std::string>{});
+        EXPECT_EQ(reached_.size(), c.ran ? 0u : 1u);
+    }
+    EXPECT_EQ(typed, (std::vector<std::string>{"", ""}));
+}

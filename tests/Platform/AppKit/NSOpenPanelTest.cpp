@@ -18,6 +18,23 @@ public:
     bool panelShouldEnableURL(const std::shared_ptr<NSOpenPanel>&, const URL& url) override { return url.path().find("ok") != std::string::npos; }
 };
 
+// Keeps the titles of the buttons that sent it their action.
+class PressLog : public NSObject {
+    MAC_OBJECT(PressLog)
+public:
+    static std::shared_ptr<PressLog> make() { return alloc<PressLog>(); }
+    std::vector<std::string> pressed;
+
+private:
+    PressLog() = default;
+};
+MAC_OBJECT_IMPL(PressLog, NSObject, [](ObjCClass& c) {
+    c.addMethod("pressed:", [](NSObject& self, const Value& sender) {
+        static_cast<PressLog&>(self).pressed.push_back(std::dynamic_pointer_cast<NSButton>(sender.object())->title());
+        return Value();
+    });
+})
+
 class NSOpenPanelTest : public test::MachineTest {
 protected:
     void SetUp() override {
@@ -101,4 +118,26 @@ TEST_F(NSOpenPanelTest, ABegunPanelAnswersOnTheMainLoopAndCloseEndsItCancelled) 
     EXPECT_EQ(sim::FilePanels::shared().pendingAnswers(), 1u) << "a closed panel takes no answer";
     closed->close();
     EXPECT_EQ(ended.size(), 2u);
+}
+
+TEST_F(NSOpenPanelTest, TheUserPressesTheButtonsOfTheAccessoryViewDepthFirst) {
+    auto log = PressLog::make();
+    auto accessory = NSView::make(CGRect::make(0, 0, 300, 60));
+    auto inner = NSView::make(CGRect::make(100, 0, 200, 60));
+    auto first = NSButton::buttonWithTitle("First", log, "pressed:");
+    accessory->addSubview(first);
+    accessory->addSubview(inner);
+    inner->addSubview(NSButton::buttonWithTitle("Second", log, "pressed:"));
+    first->setEnabled(false);
+    auto panel = folderPanel();
+    panel->setAccessoryView(accessory);
+    for (auto a : {PanelAnswer::pressAccessoryButton(1), PanelAnswer::pressAccessoryButton(0), PanelAnswer::pressAccessoryButton(2),
+                   PanelAnswer::choose("/Volumes/ok")})
+        answer(a);
+    EXPECT_EQ(panel->runModal(), NSModalResponseOK);
+    EXPECT_EQ(log->pressed, std::vector<std::string>{"Second"}) << "a disabled button and a missing one do nothing";
+    auto shown = sim::FilePanels::shared().shownPanels();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].accessoryButtons, (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(shown[0].answers.size(), 4u);
 }
