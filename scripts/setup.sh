@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages (only what is missing), then configures and
 # builds into the folder given as $1 (default: build). Extra arguments go to cmake. $ZORVO_TARGETS
-# (space-separated) builds only those targets; $ZORVO_JOBS caps the parallel jobs (default: every
-# core). Output is one line per stage; a failing stage shows the end of its log (kept in
-# <build folder>/setup.log).
+# (space-separated) builds only those targets; $ZORVO_EXTRA_PACKAGES (space-separated) are installed
+# too (the fuzz script's compiler); $ZORVO_JOBS caps the parallel jobs (default: every core). Output
+# is one line per stage; a failing stage shows the end of its log (kept in <build folder>/setup.log).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ ninja-build lld pkg-config googletest libgtest-dev libbenchmark-dev libicu-dev libssl-dev
-  libexpat1-dev libplist-dev nlohmann-json3-dev libcurl4-openssl-dev libcairo2-dev libpango1.0-dev libsystemd-dev
+  libexpat1-dev libplist-dev nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev libcairo2-dev libpango1.0-dev libsystemd-dev
   dbus-daemon zsh fonts-dejavu-core)
+for p in ${ZORVO_EXTRA_PACKAGES:-}; do packages+=("$p"); done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

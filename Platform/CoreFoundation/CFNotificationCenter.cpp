@@ -64,15 +64,15 @@ bool CFNotificationCenter::isRegistered(std::uint64_t id) const {
 void CFNotificationCenter::receive(const DistributedMessage& message) {
     std::optional<std::string> name;
     if (!message.name.empty()) name = message.name;
-    std::optional<Dictionary> userInfo;
-    if (const Dictionary* dictionary = message.userInfo.dictionary()) userInfo = *dictionary;
-
     std::vector<Registration> matching;
     {
         std::lock_guard lock(mutex_);
         for (const auto& r : registrations_)
             if ((!r.name || r.name == name) && (!r.object || r.object == message.object)) matching.push_back(r);
     }
+    // Whatever another process sent as user info is read only for a name observed here.
+    if (matching.empty()) return;
+    std::optional<Dictionary> userInfo = message.readUserInfo().dictionaryValue();
     // A callback may remove later registrations; those are not called any more.
     for (const auto& r : matching)
         if (isRegistered(r.id)) r.callback(this, r.observer, name, message.object, userInfo);

@@ -59,7 +59,7 @@ std::uint64_t RunLoop::performAt(double deadline, std::function<void()> block) {
     {
         std::lock_guard lock(mutex_);
         id = nextId_++;
-        scheduled_.push_back({deadline, id, std::move(block)});
+        scheduled_.emplace(std::make_pair(deadline, id), std::move(block));
     }
     wake();
     return id;
@@ -67,8 +67,7 @@ std::uint64_t RunLoop::performAt(double deadline, std::function<void()> block) {
 
 void RunLoop::cancel(std::uint64_t id) {
     std::lock_guard lock(mutex_);
-    scheduled_.erase(std::remove_if(scheduled_.begin(), scheduled_.end(), [&](const Scheduled& s) { return s.id == id; }),
-                     scheduled_.end());
+    std::erase_if(scheduled_, [&](const auto& entry) { return entry.first.second == id; });
 }
 
 void RunLoop::addTimer(const std::shared_ptr<RunLoopTimer>& timer, const RunLoopMode& mode) {
@@ -124,16 +123,14 @@ bool RunLoop::pass(const RunLoopMode& mode) {
 
     // Blocks posted so far; blocks they post run on the next pass.
     std::deque<std::function<void()>> posted;
-    std::vector<Scheduled> due;
+    std::vector<std::function<void()>> due;
     std::vector<std::shared_ptr<RunLoopTimer>> dueTimers;
     std::vector<std::shared_ptr<RunLoopSource>> sources;
     {
         std::lock_guard lock(mutex_);
         posted.swap(posted_);
-        std::stable_sort(scheduled_.begin(), scheduled_.end(),
-                         [](const Scheduled& a, const Scheduled& b) { return a.deadline < b.deadline; });
-        auto split = std::find_if(scheduled_.begin(), scheduled_.end(), [&](const Scheduled& s) { return s.deadline > now; });
-        due.assign(std::make_move_iterator(scheduled_.begin()), std::make_move_iterator(split));
+        auto split = scheduled_.upper_bound({now, std::numeric_limits<std::uint64_t>::max()});
+        for (auto it = scheduled_.begin(); it != split; ++it) due.push_back(std::move(it->second));
         scheduled_.erase(scheduled_.begin(), split);
         timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const TimerEntry& e) { return !e.timer->isValid(); }),
                       timers_.end());
@@ -153,8 +150,8 @@ bool RunLoop::pass(const RunLoopMode& mode) {
         block();
         worked = true;
     }
-    for (auto& item : due) {
-        item.block();
+    for (auto& block : due) {
+        block();
         worked = true;
     }
     std::stable_sort(dueTimers.begin(), dueTimers.end(),
@@ -202,7 +199,7 @@ double RunLoop::nextDeadline(const RunLoopMode& mode) {
     std::lock_guard lock(mutex_);
     if (!posted_.empty()) return Clock::monotonic();
     double next = kForever;
-    for (const auto& s : scheduled_) next = std::min(next, s.deadline);
+    if (!scheduled_.empty()) next = scheduled_.begin()->first.first;
     for (const auto& entry : timers_)
         if (entry.timer->isValid() && modeMatches(entry.modes, mode)) next = std::min(next, entry.timer->nextFireTime());
     for (const auto& entry : sources_)
@@ -317,7 +314,7 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double realTimeou
 
 void RunLoop::reset() {
     std::deque<std::function<void()>> posted;
-    std::vector<Scheduled> scheduled;
+    Scheduled scheduled;
     std::vector<TimerEntry> timers;
     std::vector<SourceEntry> sources;
     {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -110,11 +111,9 @@ public:
 
 private:
     RunLoop();
-    struct Scheduled {
-        double deadline;
-        std::uint64_t id;
-        std::function<void()> block;
-    };
+    // Delayed blocks in the order they fall due, those of one deadline in the order they were queued:
+    // a long timeline queues and pops in logarithmic time.
+    using Scheduled = std::map<std::pair<double, std::uint64_t>, std::function<void()>>;
     struct TimerEntry {
         std::shared_ptr<RunLoopTimer> timer;
         std::set<RunLoopMode> modes;
@@ -133,7 +132,7 @@ private:
 
     mutable std::mutex mutex_;
     std::deque<std::function<void()>> posted_;
-    std::vector<Scheduled> scheduled_;
+    Scheduled scheduled_;
     std::uint64_t nextId_ = 1;
     std::vector<TimerEntry> timers_;
     std::vector<SourceEntry> sources_;

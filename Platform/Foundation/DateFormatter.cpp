@@ -1,6 +1,7 @@
 #include "Foundation/DateFormatter.h"
 
 #include <unicode/calendar.h>
+#include <unicode/uchar.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -8,6 +9,22 @@
 namespace mac {
 
 MAC_OBJECT_IMPL(DateFormatter, NSObject)
+
+namespace {
+// The longest run of digits a date text holds: every field abutting, from a four-digit year down to
+// nanoseconds. ICU divides by an overflowed power of ten when a fractional-second field reads 35
+// digits or more, so longer runs are refused before ICU sees them.
+constexpr int kMaxDigitRun = 23;
+
+bool hasLongDigitRun(const icu::UnicodeString& text) {
+    int run = 0;
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+        run = u_isdigit(text.char32At(i)) ? run + 1 : 0;
+        if (run > kMaxDigitRun) return true;
+    }
+    return false;
+}
+}  // namespace
 
 DateFormatter::DateFormatter() = default;
 DateFormatter::~DateFormatter() = default;
@@ -85,6 +102,7 @@ std::optional<Date> DateFormatter::date(const std::string& text) const {
     icu::SimpleDateFormat* f = formatter();
     if (!f || format_.empty()) return std::nullopt;
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    if (hasLongDigitRun(unicode)) return std::nullopt;
     std::unique_ptr<icu::Calendar> calendar(f->getCalendar()->clone());
     calendar->clear();
     calendar->set(2000, UCAL_JANUARY, 1, 0, 0, 0);

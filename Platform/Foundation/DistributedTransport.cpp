@@ -3,8 +3,12 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <chrono>
+
+#include "Dispatch/Clock.h"
 #include "Dispatch/RunLoop.h"
 #include "Foundation/PropertyList.h"
+#include "Foundation/Warning.h"
 #include "Sim/Machine.h"
 
 namespace mac {
@@ -15,6 +19,39 @@ constexpr const char* kInterface = "org.zorvo.DistributedNotifications";
 constexpr const char* kMember = "Posted";
 // name, whether an object follows, object, user info as an XML property list ("" for none), sender pid
 constexpr const char* kSignature = "sbssi";
+// A flood of notices is read in passes of this many messages, so the run loop's timers still run.
+constexpr int kMessagesPerPass = 256;
+
+// Splits text at each separator.
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// A bus that comes back is a new server at the same place, with an identity of its own: tries after
+// the first leave out the "guid=" of the address ("unix:path=/x,guid=..."), which names the old one.
+std::string withoutServerIdentity(const std::string& address) {
+    std::string out;
+    for (const auto& entry : split(address, ';')) {
+        if (!out.empty()) out += ';';
+        std::size_t colon = entry.find(':');
+        if (colon == std::string::npos) {
+            out += entry;
+            continue;
+        }
+        std::string pairs;
+        for (const auto& pair : split(entry.substr(colon + 1), ','))
+            if (pair.rfind("guid=", 0) != 0) pairs += (pairs.empty() ? "" : ",") + pair;
+        out += entry.substr(0, colon + 1) + pairs;
+    }
+    return out;
+}
+
+double realSeconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 std::string encodeUserInfo(const Value& userInfo) {
     if (userInfo.isNull()) return {};
@@ -22,26 +59,42 @@ std::string encodeUserInfo(const Value& userInfo) {
     // A user info a property list cannot hold (objects) travels as none, as it would on macOS.
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
+}  // namespace
 
-Value decodeUserInfo(const char* text) {
-    if (!text || !*text) return {};
-    return PropertyList::parse(std::string(text)).value_or(Value());
+Value DistributedMessage::readUserInfo() const {
+    if (!userInfo.isNull() || encodedUserInfo.empty()) return userInfo;
+    return PropertyList::parse(encodedUserInfo).value_or(Value());
 }
 
-// Called inside sd_bus_process, under the lock that drain() holds; `inbox` is the transport's inbox.
-int onSignal(sd_bus_message* m, void* inbox, sd_bus_error*) {
+// Called inside sd_bus_process, under the lock of the transport that drain() holds.
+struct BusCallbacks {
+    static int onSignal(sd_bus_message* m, void* transport, sd_bus_error* error);
+    static int onMatchInstalled(sd_bus_message* reply, void* transport, sd_bus_error* error);
+};
+
+int BusCallbacks::onSignal(sd_bus_message* m, void* transport, sd_bus_error*) {
     const char* name = nullptr;
     int hasObject = 0;
     const char* object = nullptr;
     const char* info = nullptr;
     std::int32_t pid = 0;
     if (sd_bus_message_read(m, kSignature, &name, &hasObject, &object, &info, &pid) < 0) return 0;
-    DistributedMessage message{name ? name : "", std::nullopt, decodeUserInfo(info), pid};
+    // The user info stays text: only a receiver that observes the name reads it.
+    DistributedMessage message{name ? name : "", std::nullopt, Value(), pid, info ? info : ""};
     if (hasObject) message.object = object ? object : "";
-    static_cast<std::vector<DistributedMessage>*>(inbox)->push_back(std::move(message));
+    static_cast<DistributedTransport*>(transport)->inbox_.push_back(std::move(message));
     return 0;
 }
-}  // namespace
+
+// The bus's answer to our match: from then on, signals of other processes reach us.
+int BusCallbacks::onMatchInstalled(sd_bus_message* reply, void* transport, sd_bus_error*) {
+    auto* self = static_cast<DistributedTransport*>(transport);
+    if (sd_bus_message_is_method_error(reply, nullptr))
+        self->matchFailed_ = true;
+    else
+        self->matchInstalled_ = true;
+    return 0;
+}
 
 DistributedTransport& DistributedTransport::shared() {
     static DistributedTransport* transport = new DistributedTransport();  // lives for the whole process
@@ -49,12 +102,15 @@ DistributedTransport& DistributedTransport::shared() {
 }
 
 DistributedTransport::DistributedTransport() {
-    // A reset also resets the run loop, which forgets our socket: reconnect afresh on next use, which
-    // also drops whatever an earlier test left unread on the bus.
+    // A reset also resets the run loop, which forgets our socket and retries: reconnect afresh on
+    // next use, which also drops whatever an earlier test left unread on the bus.
     sim::Machine::shared().addResetHandler([this] {
         std::lock_guard lock(mutex_);
         disconnectLocked();
         triedToConnect_ = false;
+        retryScheduled_ = false;
+        trouble_ = Trouble::none;
+        address_.clear();
         inbox_.clear();
     });
 }
@@ -96,24 +152,73 @@ void DistributedTransport::waitUntilRouted() {
 void DistributedTransport::connectLocked() {
     if (bus_ || triedToConnect_) return;
     triedToConnect_ = true;
-    auto address = sim::Machine::shared().environmentValue("DBUS_SESSION_BUS_ADDRESS");
-    if (!address || address->empty()) return;
+    address_ = sim::Machine::shared().environmentValue("DBUS_SESSION_BUS_ADDRESS").value_or("");
+    if (address_.empty()) return;
+    // The first connection is waited for, so that posts of other processes arrive from the start.
+    attemptLocked(true);
+}
 
+void DistributedTransport::attemptLocked(bool wait) {
     sd_bus* bus = nullptr;
-    if (sd_bus_new(&bus) < 0) return;
+    matchInstalled_ = matchFailed_ = false;
+    if (sd_bus_new(&bus) < 0) return abandonAttemptLocked(Trouble::unreachable);
+    pending_ = bus;
+    pendingSince_ = realSeconds();
     sd_bus_set_description(bus, "zorvo-notifications");
-    if (sd_bus_set_address(bus, address->c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 || sd_bus_start(bus) < 0 ||
-        sd_bus_match_signal(bus, &match_, nullptr, kPath, kInterface, kMember, &onSignal, &inbox_) < 0) {
-        match_ = sd_bus_slot_unref(match_);
-        sd_bus_flush_close_unref(bus);
-        return;
+    // No call of ours waits longer than a silent bus is given.
+    sd_bus_set_method_call_timeout(bus, static_cast<std::uint64_t>(kAnswerTimeout * 1e6));
+    const std::string address = wait ? address_ : withoutServerIdentity(address_);
+    if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 || sd_bus_start(bus) < 0 ||
+        sd_bus_match_signal_async(bus, &match_, nullptr, kPath, kInterface, kMember, &BusCallbacks::onSignal, &BusCallbacks::onMatchInstalled, this) < 0)
+        return abandonAttemptLocked(Trouble::unreachable);
+    if (!wait) {
+        // The run loop reads the answer; the retry tick gives up on a bus that keeps silent.
+        watchLocked(bus);
+        return scheduleRetryLocked();
     }
-    bus_ = bus;
-    source_ = RunLoopSource::makeFileDescriptor(sd_bus_get_fd(bus_), [this] { drain(); });
-    RunLoop::main().addSource(source_, RunLoopCommonModes);
-    // Adding the match waited for the bus's reply; signals read meanwhile sit in sd-bus's own queue,
-    // where polling the socket would not see them.
+    const double deadline = pendingSince_ + kAnswerTimeout;
+    while (!matchInstalled_ && !matchFailed_) {
+        int r = sd_bus_process(bus, nullptr);
+        if (r < 0) return abandonAttemptLocked(Trouble::unreachable);
+        if (r > 0) continue;
+        double left = deadline - realSeconds();
+        if (left <= 0) return abandonAttemptLocked(Trouble::silent);
+        sd_bus_wait(bus, static_cast<std::uint64_t>(left * 1e6) + 1);
+    }
+    if (matchFailed_) return abandonAttemptLocked(Trouble::unreachable);
+    becomeReadyLocked();
+}
+
+void DistributedTransport::abandonAttemptLocked(Trouble trouble) {
+    if (source_) {
+        source_->invalidate();
+        RunLoop::main().removeSource(source_, RunLoopCommonModes);
+        source_.reset();
+    }
+    match_ = sd_bus_slot_unref(match_);
+    // Not flushed: a silent bus would keep a flush waiting for ever.
+    pending_ = sd_bus_close_unref(pending_);
+    say(trouble);
+    scheduleRetryLocked();
+}
+
+void DistributedTransport::becomeReadyLocked() {
+    bus_ = pending_;
+    pending_ = nullptr;
+    watchLocked(bus_);
+    say(Trouble::none);
+    // Signals read while we waited for the bus sit in sd-bus's own queue, where polling the socket
+    // would not see them.
     RunLoop::main().perform([this] { drain(); });
+}
+
+void DistributedTransport::watchLocked(sd_bus* bus) {
+    if (source_) {
+        source_->invalidate();
+        RunLoop::main().removeSource(source_, RunLoopCommonModes);
+    }
+    source_ = RunLoopSource::makeFileDescriptor(sd_bus_get_fd(bus), [this] { drain(); });
+    RunLoop::main().addSource(source_, RunLoopCommonModes);
 }
 
 void DistributedTransport::disconnectLocked() {
@@ -124,6 +229,45 @@ void DistributedTransport::disconnectLocked() {
     }
     match_ = sd_bus_slot_unref(match_);
     bus_ = sd_bus_flush_close_unref(bus_);
+    pending_ = sd_bus_close_unref(pending_);
+}
+
+void DistributedTransport::scheduleRetryLocked() {
+    if (retryScheduled_ || address_.empty()) return;
+    retryScheduled_ = true;
+    RunLoop::main().performAt(Clock::monotonic() + kRetryInterval, [] { shared().retry(); });
+}
+
+void DistributedTransport::retry() {
+    std::lock_guard lock(mutex_);
+    retryScheduled_ = false;
+    if (bus_ || address_.empty()) return;
+    if (!pending_) return attemptLocked(false);
+    if (realSeconds() - pendingSince_ < kAnswerTimeout) return scheduleRetryLocked();
+    abandonAttemptLocked(Trouble::silent);
+}
+
+// One line for each change of the connection: a trouble when it starts (not again while it lasts),
+// and the connection when it is back.
+void DistributedTransport::say(Trouble trouble) {
+    if (trouble == trouble_ || (trouble != Trouble::none && trouble_ != Trouble::none)) return;
+    switch (trouble) {
+        case Trouble::none:
+            Warn("connected to the session bus at " + address_ + (trouble_ == Trouble::lost ? " again" : "") +
+                 ": notices travel between processes");
+            break;
+        case Trouble::unreachable:
+            Warn("the session bus at " + address_ + " cannot be reached: notices stay inside this process until it can");
+            break;
+        case Trouble::silent:
+            Warn("the session bus at " + address_ + " did not answer within " + std::to_string(static_cast<int>(kAnswerTimeout)) +
+                 " s: notices stay inside this process until it does");
+            break;
+        case Trouble::lost:
+            Warn("lost the session bus at " + address_ + ": notices stay inside this process until it is back");
+            break;
+    }
+    trouble_ = trouble;
 }
 
 void DistributedTransport::post(DistributedMessage message) {
@@ -132,15 +276,17 @@ void DistributedTransport::post(DistributedMessage message) {
         std::lock_guard lock(mutex_);
         connectLocked();
         if (bus_) {
-            std::string info = encodeUserInfo(message.userInfo);
+            std::string info = message.encodedUserInfo.empty() ? encodeUserInfo(message.userInfo) : message.encodedUserInfo;
             int sent = sd_bus_emit_signal(bus_, kPath, kInterface, kMember, kSignature, message.name.c_str(),
                                           message.object.has_value(), message.object.value_or("").c_str(), info.c_str(),
                                           message.senderPid);
             if (sent >= 0 && sd_bus_flush(bus_) >= 0) return;
             // A message the bus refuses (text that is not UTF-8) is dropped; a lost bus falls back to
-            // delivery inside the process.
+            // delivery inside the process until it is back.
             if (sd_bus_is_open(bus_) > 0) return;
             disconnectLocked();
+            say(Trouble::lost);
+            scheduleRetryLocked();
         }
     }
     RunLoop::main().perform([message = std::move(message)] { shared().deliver(message); });
@@ -150,11 +296,30 @@ void DistributedTransport::drain() {
     std::vector<DistributedMessage> received;
     {
         std::lock_guard lock(mutex_);
-        while (bus_) {
-            int r = sd_bus_process(bus_, nullptr);
-            if (r < 0) disconnectLocked();
-            if (r <= 0) break;
+        for (int i = 0; pending_ && i < kMessagesPerPass; ++i) {
+            int r = sd_bus_process(pending_, nullptr);
+            if (r < 0 || matchFailed_) {
+                abandonAttemptLocked(Trouble::unreachable);
+            } else if (matchInstalled_) {
+                becomeReadyLocked();
+            } else if (r == 0) {
+                break;
+            }
         }
+        bool more = false;
+        for (int i = 0; bus_ && i < kMessagesPerPass; ++i) {
+            int r = sd_bus_process(bus_, nullptr);
+            if (r < 0 || sd_bus_is_open(bus_) <= 0) {
+                disconnectLocked();
+                say(Trouble::lost);
+                scheduleRetryLocked();
+                break;
+            }
+            if (r == 0) break;
+            more = i + 1 == kMessagesPerPass;
+        }
+        // What sd-bus has already read does not wake the socket's source: come back for it.
+        if (more) RunLoop::main().perform([this] { drain(); });
         received.swap(inbox_);
     }
     for (const auto& message : received) deliver(message);

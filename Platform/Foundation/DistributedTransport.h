@@ -22,15 +22,29 @@ class RunLoopSource;
 struct DistributedMessage {
     std::string name;
     std::optional<std::string> object;
-    Value userInfo;  // any value, so that a receiver can be shown what it does with a non-dictionary
+    Value userInfo;  // as posted in this process: any value, so a receiver can be shown a non-dictionary
     std::int32_t senderPid = 0;
+    // The user info as it travels: an XML property list ("" for none). Any process on the bus may send
+    // anything here, so it is read only for a name someone observes, through readUserInfo().
+    std::string encodedUserInfo = {};
+
+    // The posted value, else the travelling text read as a property list (absent when it is none).
+    Value readUserInfo() const;
 };
 
 // The carrier under both distributed centres: signals on the D-Bus session bus, read on the main run
 // loop. Every process on the bus receives every post, the poster included, as on macOS. Without a
 // reachable bus, posts are delivered inside this process only.
+//
+// The bus may go away and come back, or take a connection and never answer. Connecting waits at most
+// kAnswerTimeout for the bus; after a failed or lost connection the transport tries again every
+// kRetryInterval on the main run loop, without blocking it. Each change is said in one line on
+// standard error: the bus cannot be reached, does not answer, was lost, or is connected again.
 class DistributedTransport {
 public:
+    static constexpr double kAnswerTimeout = 2.0;  // real seconds
+    static constexpr double kRetryInterval = 1.0;  // run-loop seconds
+
     static DistributedTransport& shared();
 
     using Listener = std::function<void(const DistributedMessage&)>;
@@ -49,16 +63,34 @@ public:
     void waitUntilRouted();
 
 private:
+    enum class Trouble { none, unreachable, silent, lost };
+
     DistributedTransport();
     void connectLocked();
+    // Starts a connection; with `wait`, runs it until the bus answered or kAnswerTimeout passed.
+    void attemptLocked(bool wait);
+    void abandonAttemptLocked(Trouble trouble);
+    void becomeReadyLocked();
     void disconnectLocked();
+    void watchLocked(sd_bus* bus);
+    void scheduleRetryLocked();
+    void retry();
+    void say(Trouble trouble);
     void drain();
     void deliver(const DistributedMessage& message);
+    friend struct BusCallbacks;  // sd-bus's callbacks, which fill the inbox and follow the match
 
     std::mutex mutex_;
-    sd_bus* bus_ = nullptr;
+    std::string address_;
+    sd_bus* bus_ = nullptr;       // connected: the bus answered and our match is in place
+    sd_bus* pending_ = nullptr;   // connecting, until the bus answers
+    double pendingSince_ = 0;     // real seconds
+    bool matchInstalled_ = false;
+    bool matchFailed_ = false;
     sd_bus_slot* match_ = nullptr;
     bool triedToConnect_ = false;
+    bool retryScheduled_ = false;
+    Trouble trouble_ = Trouble::none;  // said last, so each change is said once
     std::shared_ptr<RunLoopSource> source_;
     std::vector<DistributedMessage> inbox_;
 

@@ -9,35 +9,90 @@ namespace mac {
 namespace {
 using Json = nlohmann::ordered_json;
 
-Value valueFromJson(const Json& json, std::size_t depth, std::size_t maxDepth) {
-    const bool expand = depth < maxDepth;
-    switch (json.type()) {
-        case Json::value_t::boolean: return json.get<bool>();
-        case Json::value_t::number_integer: return json.get<std::int64_t>();
-        case Json::value_t::number_unsigned: {
-            // The reader calls every non-negative integer unsigned; only those beyond the signed
-            // range stay so, as Foundation's numbers have it.
-            auto number = json.get<std::uint64_t>();
-            if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return static_cast<std::int64_t>(number);
-            return number;
-        }
-        case Json::value_t::number_float: return json.get<double>();
-        case Json::value_t::string: return json.get<std::string>();
-        case Json::value_t::array: {
-            Array list;
-            if (expand)
-                for (const auto& element : json) list.push_back(valueFromJson(element, depth + 1, maxDepth));
-            return list;
-        }
-        case Json::value_t::object: {
-            Dictionary dictionary;
-            if (expand)
-                for (const auto& [key, element] : json.items()) dictionary.set(key, valueFromJson(element, depth + 1, maxDepth));
-            return dictionary;
-        }
-        default: return {};
-    }
+// "[json.exception.parse_error.101] parse error at line 2, column 3: ..." without the tag.
+std::string withoutTag(const std::exception& e) {
+    std::string what = e.what();
+    auto tagEnd = what.find("] ");
+    return tagEnd == std::string::npos ? what : what.substr(tagEnd + 2);
 }
+
+// Builds values straight from the parser's events, with a stack of its own rather than recursion:
+// a document nested a million deep costs neither stack nor a second tree. A container at depth d
+// (the top at 0) gets its contents only while d < maxDepth; deeper ones stay empty.
+class ValueBuilder : public nlohmann::json_sax<Json> {
+public:
+    explicit ValueBuilder(std::size_t maxDepth) : maxDepth_(maxDepth) {}
+
+    std::optional<Value> result() { return std::move(result_); }
+
+    bool null() override { return add(Value()); }
+    bool boolean(bool v) override { return add(v); }
+    bool number_integer(number_integer_t v) override { return add(static_cast<std::int64_t>(v)); }
+    // The reader calls every non-negative integer unsigned; only those beyond the signed range stay
+    // so, as Foundation's numbers have it.
+    bool number_unsigned(number_unsigned_t v) override {
+        if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return add(static_cast<std::int64_t>(v));
+        return add(static_cast<std::uint64_t>(v));
+    }
+    bool number_float(number_float_t v, const string_t&) override { return add(static_cast<double>(v)); }
+    bool string(string_t& v) override { return add(std::move(v)); }
+    bool binary(binary_t&) override { return true; }  // JSON text has no binary values
+    bool start_object(std::size_t) override { return open(Dictionary()); }
+    bool key(string_t& v) override {
+        if (skipping_ == 0) open_.back().key = std::move(v);
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(Array()); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        error_ = withoutTag(e);
+        return false;
+    }
+    const std::string& error() const { return error_; }
+
+private:
+    struct Open {
+        Value container;
+        std::string key;  // of the next value, in a dictionary
+    };
+
+    bool add(Value value) {
+        if (skipping_ > 0) return true;
+        if (open_.empty()) {
+            result_ = std::move(value);
+        } else if (Array* list = open_.back().container.array()) {
+            list->push_back(std::move(value));
+        } else {
+            open_.back().container.dictionary()->set(open_.back().key, std::move(value));
+        }
+        return true;
+    }
+    bool open(Value container) {
+        if (skipping_ > 0 || open_.size() >= maxDepth_) {
+            if (skipping_ == 0) add(std::move(container));
+            ++skipping_;
+            return true;
+        }
+        open_.push_back({std::move(container), {}});
+        return true;
+    }
+    bool close() {
+        if (skipping_ > 0) {
+            --skipping_;
+            return true;
+        }
+        Value done = std::move(open_.back().container);
+        open_.pop_back();
+        return add(std::move(done));
+    }
+
+    std::size_t maxDepth_;
+    std::vector<Open> open_;
+    std::size_t skipping_ = 0;  // containers entered below the depth limit
+    std::optional<Value> result_;
+    std::string error_;
+};
 
 std::optional<Json> jsonFromValue(const Value& value, std::size_t depth) {
     if (depth > Value::kMaxNestingDepth) return std::nullopt;
@@ -75,17 +130,17 @@ std::optional<Json> jsonFromValue(const Value& value, std::size_t depth) {
 }  // namespace
 
 Result<Value> JSONSerialization::jsonObject(const Data& data, std::size_t maxDepth) {
-    Json json;
+    if (data.size() > kMaxBytes) return Result<Value>::failure("larger than " + std::to_string(kMaxBytes >> 20) + " MiB");
+    ValueBuilder builder(maxDepth);
     try {
-        json = Json::parse(data.begin(), data.end());
+        if (!Json::sax_parse(data.begin(), data.end(), &builder)) return Result<Value>::failure(builder.error());
     } catch (const Json::exception& e) {
-        // "[json.exception.parse_error.101] parse error at line 2, column 3: ..." without the tag.
-        std::string what = e.what();
-        auto tagEnd = what.find("] ");
-        return Result<Value>::failure(tagEnd == std::string::npos ? what : what.substr(tagEnd + 2));
+        return Result<Value>::failure(withoutTag(e));
     }
-    if (!json.is_array() && !json.is_object()) return Result<Value>::failure("the top level is neither a list nor a dictionary");
-    return valueFromJson(json, 0, maxDepth);
+    auto value = builder.result();
+    if (!value || (!value->isArray() && !value->isDictionary()))
+        return Result<Value>::failure("the top level is neither a list nor a dictionary");
+    return std::move(*value);
 }
 
 std::optional<std::string> JSONSerialization::data(const Value& object) {

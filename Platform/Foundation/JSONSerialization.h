@@ -14,6 +14,9 @@ namespace mac {
 // holding null is still present.
 class JSONSerialization {
 public:
+    // Larger documents are not read.
+    static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
+
     // As Foundation's reader with no options: only a list or a dictionary at the top counts.
     // Containers nested deeper than `maxDepth` read as empty, so hostile nesting cannot exhaust the
     // stack. Bytes that are not such a document give the reason (bad syntax, broken UTF-8, another

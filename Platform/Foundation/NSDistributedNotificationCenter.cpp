@@ -52,9 +52,9 @@ void NSDistributedNotificationCenter::postNotification(const std::shared_ptr<NSN
 }
 
 void NSDistributedNotificationCenter::receive(const DistributedMessage& message) {
-    if (message.name.empty()) return;
-    std::optional<Dictionary> userInfo;
-    if (const Dictionary* dictionary = message.userInfo.dictionary()) userInfo = *dictionary;
+    // Whatever another process sent as user info is read only for a name observed here.
+    if (message.name.empty() || !observes(message.name)) return;
+    std::optional<Dictionary> userInfo = message.readUserInfo().dictionaryValue();
     deliver(NSNotification::make(message.name, nullptr, std::move(userInfo)));
 }
 

@@ -71,6 +71,12 @@ std::size_t NSNotificationCenter::registrationCount(const NSObject* observer) co
         std::count_if(registrations_.begin(), registrations_.end(), [&](const Registration& r) { return r.identity == observer; }));
 }
 
+bool NSNotificationCenter::observes(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(registrations_.begin(), registrations_.end(),
+                       [&](const Registration& r) { return (!r.name || *r.name == name) && !r.observer.expired(); });
+}
+
 void NSNotificationCenter::deliver(const std::shared_ptr<NSNotification>& notification) {
     std::vector<Registration> targets;
     {

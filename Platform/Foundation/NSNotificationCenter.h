@@ -67,6 +67,8 @@ protected:
     NSNotificationCenter() = default;
     // Hands the notification to every matching registration, on the posting thread.
     void deliver(const std::shared_ptr<NSNotification>& notification);
+    // Whether a notification of this name would reach any registration (any object).
+    bool observes(const std::string& name) const;
 
 private:
     struct Registration {

@@ -1,6 +1,9 @@
 #include "Foundation/NSUserDefaults.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,13 +11,18 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSKeyedUnarchiver.h"
 #include "Foundation/PropertyList.h"
+#include "Foundation/PropertyListBounds.h"
+#include "Foundation/Warning.h"
 #include "ObjC/SharedInstance.h"
 #include "Sim/Machine.h"
+
+namespace fs = std::filesystem;
 
 namespace mac {
 
@@ -72,10 +80,59 @@ std::optional<FileStamp> stampOf(const std::string& hostPath) {
 struct DomainFile {
     bool loaded = false;
     std::optional<FileStamp> stamp;  // of the file version the values came from or went to
+    std::size_t contentsHash = 0;    // of its bytes, to see a rewrite that left the stamp as it was
     bool readable = false;           // the file held a dictionary (or we wrote one)
-    bool unsaved = false;            // the last write has not reached the disk
-    Dictionary values;
+    Dictionary values;               // the file's contents with the pending changes applied
+    // Changes not yet on disk, in order: applied again to whatever the file holds when next read.
+    std::vector<std::function<bool(Dictionary&)>> pending;
 };
+
+// An exclusive lock of one domain file, shared with every process of this platform: held while a
+// write reads the newest contents, changes its keys and puts the file back. The lock lives in a file
+// of its own beside the domain file, which each write replaces by another.
+class DomainLock {
+public:
+    explicit DomainLock(const std::string& domainFile) {
+        std::error_code ec;
+        fs::create_directories(fs::path(domainFile).parent_path(), ec);
+        fd_ = ::open((domainFile + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0) return;
+        // A neighbour that never lets go delays a write, then makes it wait for the next one.
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~DomainLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
+    }
+    DomainLock(const DomainLock&) = delete;
+    DomainLock& operator=(const DomainLock&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// A damaged domain file is not simply replaced: it is kept beside the new one, under the first free
+// name of "<file>.damaged", "<file>.damaged-2", ...; nothing when none could be found or taken.
+std::optional<std::string> keepDamaged(const std::string& file) {
+    for (int n = 1; n < 100; ++n) {
+        std::string aside = file + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(aside, ec))) continue;
+        fs::rename(file, aside, ec);
+        if (ec) return std::nullopt;
+        return aside;
+    }
+    return std::nullopt;
+}
 
 // The domain files of this process, shared by every defaults object, so that two objects over one
 // suite see each other's writes without waiting for the disk.
@@ -104,48 +161,87 @@ public:
         return d.values;
     }
 
-    // Applies a change to the newest contents and writes them; `mutate` says whether it changed
+    // Applies a change to the newest contents of the file and writes them back, under the file's
+    // lock, so that keys another process wrote meanwhile stay. `mutate` says whether it changed
     // anything, so that a damaged file is left alone until a value is really written.
-    void change(const std::string& file, const std::function<bool(Dictionary&)>& mutate) {
+    void change(const std::string& file, std::function<bool(Dictionary&)> mutate) {
         std::lock_guard lock(mutex_);
-        DomainFile& d = current(file);
+        DomainLock fileLock(file);
+        DomainFile& d = files_[file];
+        if (fileLock.held()) reload(file, d);
         if (!mutate(d.values)) return;
-        d.readable = true;
-        write(file, d);
+        d.pending.push_back(std::move(mutate));
+        if (fileLock.held()) write(file, d);
     }
 
     bool save(const std::string& file) {
         std::lock_guard lock(mutex_);
         auto it = files_.find(file);
-        return it == files_.end() || !it->second.unsaved || write(file, it->second);
+        if (it == files_.end() || it->second.pending.empty()) return true;
+        DomainLock fileLock(file);
+        if (!fileLock.held()) return false;
+        reload(file, it->second);
+        return write(file, it->second);
     }
 
 private:
-    // The file's contents as they are now: read again whenever the file changed since we last saw
-    // it. Values not yet on disk win over the file until they are written.
+    // Reads the file into `d` and applies what is still pending on top.
+    static void load(DomainFile& d, const std::optional<std::string>& bytes) {
+        d.loaded = true;
+        d.contentsHash = bytes ? std::hash<std::string>()(*bytes) : 0;
+        auto read = bytes ? PropertyList::parse(*bytes) : std::nullopt;
+        d.readable = read && read->isDictionary();
+        d.values = d.readable ? std::move(*read->dictionary()) : Dictionary();
+        for (const auto& change : d.pending) change(d.values);
+    }
+
+    static std::optional<std::string> bytesOf(const std::string& file) {
+        std::error_code ec;
+        auto size = fs::file_size(file, ec);
+        if (ec || size > PropertyListBounds::kMaxBytes) return std::nullopt;
+        return ReadHostFile(file);
+    }
+
+    // The file's contents as they are now, for a read: read again whenever the file changed since
+    // we last saw it.
     DomainFile& current(const std::string& file) {
         DomainFile& d = files_[file];
-        if (d.unsaved) return d;
         auto stamp = stampOf(file);
         if (d.loaded && stamp == d.stamp) return d;
-        d = DomainFile{};
-        d.loaded = true;
         d.stamp = stamp;
-        if (stamp) {
-            auto read = PropertyList::readFile(file);
-            if (read && read->isDictionary()) {
-                d.values = *read->dictionary();
-                d.readable = true;
-            }
-        }
+        load(d, stamp ? bytesOf(file) : std::nullopt);
         return d;
     }
 
+    // Under the file's lock, before a write: the bytes themselves are compared, since a rewrite in
+    // place within one tick of the file clock leaves the stamp as it was.
+    void reload(const std::string& file, DomainFile& d) {
+        d.stamp = stampOf(file);
+        auto bytes = d.stamp ? bytesOf(file) : std::nullopt;
+        if (d.loaded && bytes && std::hash<std::string>()(*bytes) == d.contentsHash) return;
+        load(d, bytes);
+    }
+
     bool write(const std::string& file, DomainFile& d) {
-        bool written = PropertyList::writeFile(Value(d.values), file, PropertyList::Format::binary);
-        d.unsaved = !written;
-        if (written) d.stamp = stampOf(file);
-        return written;
+        auto bytes = PropertyList::serialize(Value(d.values), PropertyList::Format::binary);
+        if (!bytes) return false;
+        // A damaged file that holds anything, not whatever else is in the way (a folder makes the
+        // write fail).
+        std::error_code ec;
+        if (d.stamp && !d.readable && fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0) {
+            auto aside = keepDamaged(file);
+            if (!aside) return false;
+            std::string macFile = sim::Machine::shared().macPath(file);
+            Warn("the user-defaults file " + macFile + " could not be read; it is kept as " + fs::path(*aside).filename().string() +
+                 " beside the new one");
+        }
+        std::string contents(bytes->begin(), bytes->end());
+        if (!WriteHostFileAtomically(file, contents)) return false;
+        d.pending.clear();
+        d.readable = true;
+        d.stamp = stampOf(file);
+        d.contentsHash = std::hash<std::string>()(contents);
+        return true;
     }
 
     std::mutex mutex_;
@@ -160,6 +256,7 @@ const int kDarkSettingWriter = sim::Machine::shared().addSystemObserver(
         bool dark = sim::Machine::shared().darkMode();
         Domains::shared()->change(domainFile(NSGlobalDomain), [dark](Dictionary& values) {
             if (!dark) return values.erase("AppleInterfaceStyle");
+            if (values["AppleInterfaceStyle"] == Value("Dark")) return false;
             values.set("AppleInterfaceStyle", "Dark");
             return true;
         });
@@ -167,7 +264,7 @@ const int kDarkSettingWriter = sim::Machine::shared().addSystemObserver(
     true);
 
 bool isPropertyListValue(const Value& value, std::size_t depth = 0) {
-    if (depth > Value::kMaxNestingDepth) return false;
+    if ((value.isArray() || value.isDictionary()) && depth >= Value::kMaxNestingDepth) return false;
     switch (value.kind()) {
         case Value::Kind::null:
         case Value::Kind::url:
@@ -241,14 +338,14 @@ void NSUserDefaults::setObject(const Value& value, const std::string& key) {
         return;
     }
     if (!isPropertyListValue(value)) return;
-    Domains::shared()->change(domainFile(domain_), [&](Dictionary& values) {
+    Domains::shared()->change(domainFile(domain_), [key, value](Dictionary& values) {
         values.set(key, value);
         return true;
     });
 }
 
 void NSUserDefaults::removeObject(const std::string& key) {
-    Domains::shared()->change(domainFile(domain_), [&](Dictionary& values) { return values.erase(key); });
+    Domains::shared()->change(domainFile(domain_), [key](Dictionary& values) { return values.erase(key); });
 }
 
 std::optional<std::string> NSUserDefaults::stringForKey(const std::string& key) const {

@@ -1,6 +1,6 @@
 #include "Foundation/PropertyList.h"
 
-#include "Foundation/UnicodeText.h"
+#include "Foundation/PropertyListBounds.h"
 
 #include <plist/plist.h>
 #include <unistd.h>
@@ -25,8 +25,10 @@ struct Node {
     }
 };
 
-Value fromNode(plist_t node, int depth) {
-    if (!node || depth > 512) return {};
+// Containers deeper than Value::kMaxNestingDepth make the whole document unreadable (the bounds
+// check has already refused most such documents before libplist read them).
+std::optional<Value> fromNode(plist_t node, std::size_t depth) {
+    if (!node) return Value();
     switch (plist_get_node_type(node)) {
         case PLIST_BOOLEAN: {
             uint8_t b = 0;
@@ -62,24 +64,37 @@ Value fromNode(plist_t node, int depth) {
             return Value(Date{sec + usec / 1e6});
         }
         case PLIST_ARRAY: {
+            if (depth >= Value::kMaxNestingDepth) return std::nullopt;
             Array a;
             uint32_t n = plist_array_get_size(node);
-            for (uint32_t i = 0; i < n; ++i) a.push_back(fromNode(plist_array_get_item(node, i), depth + 1));
+            a.reserve(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                auto item = fromNode(plist_array_get_item(node, i), depth + 1);
+                if (!item) return std::nullopt;
+                a.push_back(std::move(*item));
+            }
             return Value(std::move(a));
         }
         case PLIST_DICT: {
+            if (depth >= Value::kMaxNestingDepth) return std::nullopt;
             Dictionary d;
             plist_dict_iter it = nullptr;
             plist_dict_new_iter(node, &it);
-            for (;;) {
+            bool complete = true;
+            while (complete) {
                 char* key = nullptr;
                 plist_t item = nullptr;
                 plist_dict_next_item(node, it, &key, &item);
                 if (!key) break;
-                d.set(key, fromNode(item, depth + 1));
+                auto value = fromNode(item, depth + 1);
+                if (value)
+                    d.set(key, std::move(*value));
+                else
+                    complete = false;
                 free(key);
             }
             free(it);
+            if (!complete) return std::nullopt;
             return Value(std::move(d));
         }
         case PLIST_UID: {
@@ -87,7 +102,7 @@ Value fromNode(plist_t node, int depth) {
             plist_get_uid_val(node, &u);
             return Value(Dictionary{{kUIDKey, static_cast<std::uint64_t>(u)}});
         }
-        default: return {};
+        default: return Value();
     }
 }
 
@@ -97,8 +112,9 @@ std::optional<uint64_t> uidOf(const Dictionary& d) {
     return uid ? uid->exactly<uint64_t>() : std::nullopt;
 }
 
-plist_t toNode(const Value& v, int depth) {
-    if (depth > 512) return nullptr;
+// Nothing deeper than a reader accepts is written.
+plist_t toNode(const Value& v, std::size_t depth) {
+    if ((v.isArray() || v.isDictionary()) && depth >= Value::kMaxNestingDepth) return nullptr;
     switch (v.kind()) {
         case Value::Kind::boolean: return plist_new_bool(*v.exactly<bool>());
         case Value::Kind::integer: return plist_new_uint(static_cast<uint64_t>(v.integerValue()));
@@ -143,72 +159,16 @@ plist_t toNode(const Value& v, int depth) {
     }
 }
 
-std::uint64_t bigEndian(const std::string& bytes, std::size_t at, std::size_t size) {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < size; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-// Whether a binary property list holds a text with a NUL character, or is too broken to walk.
-// libplist keeps such a text as a dictionary key and then aborts reading it back.
-bool binaryHasNulTextOrIsBroken(const std::string& bytes) {
-    constexpr std::size_t headerSize = 8, trailerSize = 32;
-    if (bytes.size() < headerSize + trailerSize) return true;
-    std::size_t trailer = bytes.size() - trailerSize;
-    std::size_t offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
-    std::uint64_t count = bigEndian(bytes, trailer + 8, 8);
-    std::uint64_t table = bigEndian(bytes, trailer + 24, 8);
-    if (offsetSize < 1 || offsetSize > 8 || table > trailer || count > (trailer - table) / offsetSize) return true;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        std::uint64_t at = bigEndian(bytes, table + i * offsetSize, offsetSize);
-        if (at < headerSize || at >= table) return true;
-        unsigned marker = static_cast<unsigned char>(bytes[at]);
-        unsigned type = marker >> 4;
-        if (type != 0x5 && type != 0x6) continue;  // only texts: ASCII and UTF-16
-        std::uint64_t length = marker & 0xF, start = at + 1;
-        if (length == 0xF) {
-            if (start >= table) return true;
-            unsigned lengthMarker = static_cast<unsigned char>(bytes[start]);
-            std::size_t lengthSize = std::size_t{1} << (lengthMarker & 0x3);
-            if (lengthMarker >> 4 != 0x1 || start + 1 + lengthSize > table) return true;
-            length = bigEndian(bytes, start + 1, lengthSize);
-            start += 1 + lengthSize;
-        }
-        std::uint64_t unit = type == 0x6 ? 2 : 1;
-        if (length > (table - start) / unit) return true;
-        for (std::uint64_t k = 0; k < length; ++k) {
-            bool nul = unit == 1 ? bytes[start + k] == '\0' : bytes[start + 2 * k] == '\0' && bytes[start + 2 * k + 1] == '\0';
-            if (nul) return true;
-        }
-    }
-    return false;
-}
-
-// "&#0;", "&#x00;" and the like.
-bool hasNulReference(const std::string& text) {
-    for (std::size_t at = text.find("&#"); at != std::string::npos; at = text.find("&#", at + 2)) {
-        std::size_t i = at + 2;
-        if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) ++i;
-        std::size_t zeros = i;
-        while (i < text.size() && text[i] == '0') ++i;
-        if (i > zeros && i < text.size() && text[i] == ';') return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::optional<Value> PropertyList::parse(const std::string& bytes) {
-    if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    if (bytes.empty()) return std::nullopt;
     Node node;
     if (bytes.size() >= 8 && bytes.compare(0, 8, "bplist00") == 0) {
-        if (binaryHasNulTextOrIsBroken(bytes)) return std::nullopt;
+        if (!PropertyListBounds::acceptsBinary(bytes)) return std::nullopt;
         plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &node.p);
     } else {
-        // Only well-formed UTF-8 without NUL characters, raw or as a reference, as XML demands:
-        // libplist keeps such keys and then aborts reading them back.
-        if (!IsValidUTF8(bytes) || bytes.find('\0') != std::string::npos || hasNulReference(bytes))
-            return std::nullopt;
+        if (!PropertyListBounds::acceptsXML(bytes)) return std::nullopt;
         plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &node.p);
     }
     if (!node.p) return std::nullopt;
@@ -235,6 +195,10 @@ std::optional<Data> PropertyList::serialize(const Value& value, Format format) {
 }
 
 std::optional<Value> PropertyList::readFile(const std::string& hostPath) {
+    // A file too large to be read as a list is not read at all.
+    std::error_code ec;
+    auto size = std::filesystem::file_size(hostPath, ec);
+    if (ec || size > PropertyListBounds::kMaxBytes) return std::nullopt;
     auto contents = ReadHostFile(hostPath);
     if (!contents) return std::nullopt;
     return parse(*contents);

@@ -44,6 +44,7 @@ namespace {
 NSURLErrorCode errorFor(CURLcode code, bool tooLarge) {
     switch (code) {
         case CURLE_WRITE_ERROR: return tooLarge ? NSURLErrorDataLengthExceedsMaximum : NSURLErrorUnknown;
+        case CURLE_FILESIZE_EXCEEDED: return NSURLErrorDataLengthExceedsMaximum;
         case CURLE_UNSUPPORTED_PROTOCOL: return NSURLErrorUnsupportedURL;
         case CURLE_URL_MALFORMAT: return NSURLErrorBadURL;
         case CURLE_COULDNT_RESOLVE_HOST: return NSURLErrorCannotFindHost;
@@ -162,6 +163,9 @@ void URLTransport::adoptPending() {
         curl_easy_setopt(t.easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(t.easy, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(t.easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        // An answer that announces more than the limit is refused at its header; one that does not
+        // is cut off by receiveBody.
+        curl_easy_setopt(t.easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(URLTransport::maximumBodySize));
         curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, receiveBody);
         curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t);
         curl_easy_setopt(t.easy, CURLOPT_HEADERFUNCTION, receiveHeader);

@@ -46,16 +46,34 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) {
     for (const auto& e : entries) set(e.first, e.second);
 }
 
+std::size_t Dictionary::position(const std::string& key) const {
+    if (!index_.empty()) {
+        auto it = index_.find(key);
+        return it == index_.end() ? entries_.size() : it->second;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].first == key) return i;
+    return entries_.size();
+}
+
+// Positions from `first` on moved (or the index is first built): index them again.
+void Dictionary::reindexFrom(std::size_t first) {
+    if (entries_.size() < kIndexFrom) {
+        index_.clear();
+        return;
+    }
+    if (index_.empty()) first = 0;
+    for (std::size_t i = first; i < entries_.size(); ++i) index_[entries_[i].first] = i;
+}
+
 const Value* Dictionary::find(const std::string& key) const {
-    for (const auto& e : entries_)
-        if (e.first == key) return &e.second;
-    return nullptr;
+    std::size_t at = position(key);
+    return at < entries_.size() ? &entries_[at].second : nullptr;
 }
 
 Value* Dictionary::find(const std::string& key) {
-    for (auto& e : entries_)
-        if (e.first == key) return &e.second;
-    return nullptr;
+    std::size_t at = position(key);
+    return at < entries_.size() ? &entries_[at].second : nullptr;
 }
 
 const Value& Dictionary::operator[](const std::string& key) const {
@@ -69,16 +87,16 @@ void Dictionary::set(const std::string& key, Value value) {
         return;
     }
     entries_.push_back({key, std::move(value)});
+    reindexFrom(entries_.size() - 1);
 }
 
 bool Dictionary::erase(const std::string& key) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->first == key) {
-            entries_.erase(it);
-            return true;
-        }
-    }
-    return false;
+    std::size_t at = position(key);
+    if (at == entries_.size()) return false;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+    index_.erase(key);
+    reindexFrom(at);
+    return true;
 }
 
 bool Dictionary::operator==(const Dictionary& other) const {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -23,7 +24,8 @@ using Data = std::vector<std::uint8_t>;
 using Array = std::vector<Value>;
 
 // A dictionary with text keys that keeps insertion order, like the property lists and JSON the
-// system reads. Look-ups are linear: these dictionaries are small settings and user-info tables.
+// system reads. Small ones are searched in order; past a few entries an index of the keys finds
+// them in constant time, so a settings file of many keys loads in linear time.
 class Dictionary {
 public:
     using Entry = DictionaryEntry;
@@ -55,7 +57,12 @@ public:
     bool operator==(const Dictionary& other) const;
 
 private:
+    static constexpr std::size_t kIndexFrom = 16;
+    std::size_t position(const std::string& key) const;  // size() when missing
+    void reindexFrom(std::size_t first);
+
     std::vector<Entry> entries_;
+    std::unordered_map<std::string, std::size_t> index_;  // key -> position; empty while small
 };
 
 // "Any value": what user info, property lists, user defaults and JSON hold. The null state is the

@@ -105,6 +105,59 @@ void storeIntoDomain(const std::string& macPath, const Dictionary& values) {
     PropertyList::writeFile(contents, file);
 }
 
+// A scenario nested deeper than stored values may nest is refused before it is read: reading and
+// converting it recurse. The check runs on the parser's events and keeps nothing.
+class NestingCheck : public nlohmann::json_sax<json> {
+public:
+    bool tooDeep() const { return tooDeep_; }
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool enter() {
+        tooDeep_ = ++depth_ > Value::kMaxNestingDepth;
+        return !tooDeep_;
+    }
+    bool leave() {
+        --depth_;
+        return true;
+    }
+
+    std::size_t depth_ = 0;
+    bool tooDeep_ = false;
+};
+
+// Texts that become parts of paths on the machine: a NUL character would cut the path short.
+bool holdsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+// A name that becomes one folder or file name: it must not climb out of the folder it is put in.
+bool isPlainName(const std::string& name) { return name != "." && name != ".." && name.find('/') == std::string::npos && !holdsNul(name); }
+
+// NUL characters shown as "\0" in a message.
+std::string printable(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return out;
+}
+
+bool climbs(const std::string& path) {
+    for (const auto& part : fs::path(path))
+        if (part == "..") return true;
+    return false;
+}
+
 }  // namespace
 
 // Reads the JSON document into a Scenario; the first field of the wrong type or shape stops it with
@@ -117,7 +170,7 @@ public:
         Scenario s;
         if (!document.is_object()) return fail("the scenario", "an object", document);
         bool ok = text(document, "name", "", s.name_) && timeMode(document, s) && osVersion(document, s) &&
-                  optionalBool(document, "darkMode", "", s.darkMode_) && optionalText(document, "consoleUser", "", s.consoleUser_) &&
+                  optionalBool(document, "darkMode", "", s.darkMode_) && consoleUser(document, s) &&
                   screens(document, s) && applications(document, s) && optionalText(document, "frontmost", "", s.frontmost_) &&
                   domains(document, "preferences", s.preferences_) && domains(document, "appGroups", s.appGroups_) &&
                   permissions(document, s) && takenHotKeys(document, s) && panelAnswers(document, s) && timeline(document, s);
@@ -265,6 +318,26 @@ private:
         return true;
     }
 
+    // The home folder is "/Users/<name>": the name must not lead anywhere else.
+    bool consoleUser(const json& o, Scenario& s) {
+        if (!optionalText(o, "consoleUser", "", s.consoleUser_)) return false;
+        if (!s.consoleUser_ || isPlainName(*s.consoleUser_)) return true;
+        return failText("consoleUser must be a user name without \"/\", NUL characters, \".\" or \"..\", not \"" +
+                        printable(*s.consoleUser_) + "\"");
+    }
+
+    // An installed bundle is written where its path says: only into the Mac's own folders of the
+    // machine. A path that is only named (a process without a bundle) may lie anywhere.
+    bool bundlePath(const ScenarioApplication& app, const std::string& at) {
+        const std::string& path = app.path;
+        if (path[0] != '/' || holdsNul(path) || climbs(path))
+            return failText(at + ".path must be an absolute path without \"..\" or NUL characters, not \"" + printable(path) + "\"");
+        if (app.installed && !Machine::isInMacArea(path))
+            return failText(at + ".path of an installed application must lie in /Applications, /Library, /System, /Users, /Volumes or "
+                                 "/private, not \"" + path + "\"");
+        return true;
+    }
+
     bool osVersion(const json& o, Scenario& s) {
         std::string version;
         if (!o.contains("os")) return true;
@@ -311,7 +384,7 @@ private:
                 return false;
             if (app.name.empty()) return failText(at + ".name is missing");
             if (app.path.empty()) app.path = "/Applications/" + app.name + ".app";
-            if (app.path[0] != '/') return failText(at + ".path must be an absolute path, not \"" + app.path + "\"");
+            if (!bundlePath(app, at)) return false;
             if (policy == "regular" || policy == "accessory" || policy == "prohibited")
                 app.activationPolicy = policy == "regular" ? 0 : (policy == "accessory" ? 1 : 2);
             else
@@ -381,8 +454,9 @@ private:
         if (!it->is_object()) return failField(key, "an object", *it);
         for (const auto& [domain, contents] : it->items()) {
             std::string at = path(key, domain);
-            if (domain.empty() || domain.find('/') != std::string::npos)
-                return failText(std::string(key) + " has a domain name that is empty or holds \"/\": \"" + domain + "\"");
+            if (domain.empty() || !isPlainName(domain))
+                return failText(std::string(key) + " has a domain name that is empty, \".\" or \"..\", or holds \"/\" or NUL characters: \"" +
+                                printable(domain) + "\"");
             if (!contents.is_object()) return failField(at, "an object", contents);
             Value value;
             if (!propertyListValue(contents, at, value)) return false;
@@ -502,6 +576,10 @@ std::string ScenarioEvent::description() const {
 Result<Scenario> Scenario::parse(const std::string& text) {
     json document;
     try {
+        NestingCheck nesting;
+        json::sax_parse(text, &nesting);
+        if (nesting.tooDeep())
+            return Result<Scenario>::failure("nested deeper than " + std::to_string(Value::kMaxNestingDepth) + " levels");
         document = json::parse(text);
     } catch (const json::exception& e) {
         // "[json.exception.parse_error.101] parse error at line 2, column 3: ..." without the tag.

@@ -60,6 +60,7 @@ void Machine::reset() {
     screens_ = {Screen{1, CGRect::make(0, 0, 1728, 1117), CGRect::make(0, 0, 1728, 1080), true, 2.0}};
     bundles_.clear();
     processes_.clear();
+    processIndex_.clear();
     windowServer_.reset();
     frontmost_.reset();
     std::erase_if(processObservers_, [&](const auto& entry) { return !keptObservers_.count(entry.first); });
@@ -78,14 +79,18 @@ std::string Machine::root() const {
     return root_;
 }
 
+bool Machine::isInMacArea(const std::string& macPath) {
+    std::string normal = normalPath(macPath);
+    return std::any_of(std::begin(kMacAreas), std::end(kMacAreas), [&](const char* area) { return isUnder(normal, area); });
+}
+
 std::string Machine::hostPath(const std::string& macPath) const {
     std::lock_guard lock(mutex_);
     if (root_.empty() || macPath.empty() || macPath[0] != '/') return macPath;
     std::string normal = normalPath(macPath);
     if (isUnder(normal, root_)) return normal;  // already a host path below the root
     std::string inside = root_ + normal;
-    for (const char* area : kMacAreas)
-        if (isUnder(normal, area)) return inside;
+    if (isInMacArea(normal)) return inside;
     std::error_code ec;
     if (normal != "/" && fs::exists(fs::symlink_status(inside, ec))) return inside;
     return macPath;
@@ -266,11 +271,21 @@ std::vector<Process> Machine::processes() const {
     return processes_;
 }
 
+Process* Machine::processLocked(std::int32_t pid) {
+    auto it = processIndex_.find(pid);
+    return it == processIndex_.end() ? nullptr : &processes_[it->second];
+}
+
+void Machine::indexProcessesLocked() {
+    processIndex_.clear();
+    for (std::size_t i = 0; i < processes_.size(); ++i) processIndex_.emplace(processes_[i].pid, i);
+}
+
 std::optional<Process> Machine::process(std::int32_t pid) const {
     std::lock_guard lock(mutex_);
-    for (const auto& p : processes_)
-        if (p.pid == pid) return p;
-    return std::nullopt;
+    auto it = processIndex_.find(pid);
+    if (it == processIndex_.end()) return std::nullopt;
+    return processes_[it->second];
 }
 
 std::int32_t Machine::addProcess(Process process) {
@@ -281,6 +296,7 @@ std::int32_t Machine::addProcess(Process process) {
         if (process.isCurrent)
             for (auto& p : processes_) p.isCurrent = false;
         processes_.push_back(process);
+        processIndex_.emplace(process.pid, processes_.size() - 1);
         added = process;
     }
     notifyProcess("launched", added);
@@ -291,11 +307,12 @@ bool Machine::terminateProcess(std::int32_t pid) {
     Process gone;
     {
         std::lock_guard lock(mutex_);
-        auto it = std::find_if(processes_.begin(), processes_.end(), [&](const Process& p) { return p.pid == pid; });
-        if (it == processes_.end() || !it->terminateSucceeds) return false;
-        it->terminated = true;
-        gone = *it;
-        processes_.erase(it);
+        Process* found = processLocked(pid);
+        if (!found || !found->terminateSucceeds) return false;
+        found->terminated = true;
+        gone = *found;
+        processes_.erase(processes_.begin() + static_cast<std::ptrdiff_t>(processIndex_.at(pid)));
+        indexProcessesLocked();
         windowServer_.removeWindowsOf(pid);
         if (frontmost_ == pid) frontmost_.reset();
     }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Sim/Geometry.h"
@@ -77,6 +78,9 @@ public:
     std::string macPath(const std::string& hostPath) const;
     // Lexically normal, without a trailing slash: the form paths are compared in.
     static std::string normalPath(const std::string& path);
+    // Whether a Mac path lies in one of the Mac's own areas ("/Applications", "/Library", "/System",
+    // "/Users", "/Volumes", "/private"), which always map into the root.
+    static bool isInMacArea(const std::string& macPath);
 
     OSVersion osVersion() const;
     void setOSVersion(OSVersion version);
@@ -183,6 +187,8 @@ public:
     Network& network() { return network_; }
 
 private:
+    Process* processLocked(std::int32_t pid);
+    void indexProcessesLocked();
     Machine();
     void notifyProcess(const std::string& change, const Process& process);
     void announce(SystemEvent event);
@@ -200,6 +206,9 @@ private:
     std::vector<Screen> screens_;
     std::vector<std::string> bundles_;
     std::vector<Process> processes_;
+    // Position of each pid in processes_ (the first process of a pid given twice), so that a look-up
+    // by pid does not walk every process.
+    std::unordered_map<std::int32_t, std::size_t> processIndex_;
     std::int32_t nextPid_ = 400;
     WindowServer windowServer_;
     Compositor compositor_;

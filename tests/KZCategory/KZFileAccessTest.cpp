@@ -1,5 +1,8 @@
 #include "KZFileAccess.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "AppKit/NSColor.h"
@@ -130,6 +133,9 @@ TEST_F(KZFileAccessTest, DamagedEntriesAreDroppedAndTheRestStillLoad) {
     Data garbage{'n', 'o', 't', ' ', 'a', ' ', 'b', 'o', 'o', 'k', 'm', 'a', 'r', 'k'};
     std::filesystem::create_directories(host("/Volumes/Gone"));
     Data gone = bookmarkOf("/Volumes/Gone");
+    // Removed, but held open until the end, so no file made meanwhile (a defaults lock) can reuse
+    // its identity and stand in for it.
+    int held = ::open(host("/Volumes/Gone").c_str(), O_RDONLY | O_DIRECTORY);
     std::filesystem::remove_all(host("/Volumes/Gone"));
     store({{"file:///Volumes/Media/", garbage},
            {"file:///Volumes/Gone/", gone},
@@ -149,6 +155,7 @@ TEST_F(KZFileAccessTest, DamagedEntriesAreDroppedAndTheRestStillLoad) {
     // A store that is no dictionary reads as empty.
     NSUserDefaults::standardUserDefaults()->setObject(Value("bookmarks"), KZFileAccess::bookmarksKey);
     EXPECT_FALSE(access()->loadAccess("/Volumes/Backup"));
+    ::close(held);
 }
 
 TEST_F(KZFileAccessTest, AMissingFolderStartsThePanelAtItsNearestExistingParent) {

@@ -34,7 +34,8 @@ TEST(KZLogFormatterTest, MessagesJoinEveryValue) {
         {{}, ""},
         {{"only"}, "only"},
         {{1, true, nullptr}, "1👈\ntrue👈\nnil👈"},
-        {{Array{"x", 2}}, "[\n\tx,\n\t2\n]"},
+        // One list as the only item: spelt as a Value, since compilers read {Array{...}} differently.
+        {{Value(Array{"x", 2})}, "[\n\tx,\n\t2\n]"},
         {{Value(bytes("[5,6]"))}, "DATA:【 [ 5, 6 ] 】"},
     };
     for (const auto& c : cases) {
@@ -72,7 +73,7 @@ TEST(KZLogFormatterTest, ListsLeaveTextsUnquoted) {
     };
     const std::vector<Case> cases = {
         {{}, 0, "[\n]"},
-        {{Array{}}, 0, "[\n\t[\n\t]\n]"},
+        {{Value(Array{})}, 0, "[\n\t[\n\t]\n]"},
         {{"t", false, nullptr, Dictionary{{"k", "v"}}}, 0, "[\n\tt,\n\tfalse,\n\tnil,\n\t{\n\t\t\"k\": \"v\"\n\t}\n]"},
     };
     for (const auto& c : cases) {

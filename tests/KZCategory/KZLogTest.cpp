@@ -73,16 +73,18 @@ TEST_F(KZLogTest, ThroughTheMacroAListIsOneValue) {
 }
 
 TEST_F(KZLogTest, WithLoggingOffTheMacroBuildsNothing) {
-    int built = 0;
+    // Separate counts: the order in which the style and the values are built is the compiler's.
+    int styles = 0, values = 0;
     auto value = [&] {
-        ++built;
+        ++values;
         return Value("x");
     };
-    KZLOG(KZLogStyle::number(++built), value());
-    EXPECT_EQ(built, 0);
+    KZLOG(KZLogStyle::number(++styles), value());
+    EXPECT_EQ(styles + values, 0);
     KZ_LOG_RELEASE = true;
-    KZLOG(KZLogStyle::number(++built), value());
-    EXPECT_EQ(built, 2);
+    KZLOG(KZLogStyle::number(++styles), value());
+    EXPECT_EQ(styles, 1);
+    EXPECT_EQ(values, 1);
     EXPECT_EQ(loggedTexts(), std::vector<std::string>{"1️⃣ x"});
 }
 

@@ -4,6 +4,9 @@
 
 #include "AppKit/NSApplication.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSUserDefaults.h"
+#include "Foundation/ProcessInfo.h"
 #include "KZKit/KZRelaunch.h"
 #include "KZKit/KZUpdateWindowController.h"
 #include "KZKit/NSObject+KZNotification.h"
@@ -21,6 +24,8 @@ MAC_OBJECT_IMPL(AppManager, NSObject)
 namespace {
 constexpr const char* kConfigKey = "config";
 constexpr const char* kAppleLanguagesKey = "AppleLanguages";
+// In the environment of an instance that a relaunch started: the raw language type it applies.
+constexpr const char* kRelaunchedForLanguage = "ZORVO_RELAUNCHED_FOR_LANGUAGE";
 
 std::string describe(const std::shared_ptr<kz::KZShortcut>& hotKey) {
     if (!hotKey) return "no hot key";
@@ -41,6 +46,28 @@ mac::Dictionary hotKeyFields(const std::shared_ptr<kz::KZShortcut>& hotKey) {
 mac::Dictionary with(mac::Dictionary fields, const std::string& key, mac::Value value) {
     fields.set(key, std::move(value));
     return fields;
+}
+
+// The language an instance was started for by a relaunch, so that the rest of a burst of notices
+// for the same change does not relaunch it again.
+std::optional<kz::LanguageType> relaunchedFor() {
+    auto environment = mac::ProcessInfo::processInfo().environment();
+    auto it = environment.find(kRelaunchedForLanguage);
+    if (it == environment.end() || it->second.empty() || it->second.find_first_not_of("0123456789") != std::string::npos ||
+        it->second.size() > 3)
+        return std::nullopt;
+    int raw = std::stoi(it->second);
+    return raw > 255 ? std::nullopt : kz::makeLanguageType(static_cast<std::uint8_t>(raw));
+}
+
+// Why the defaults apply at launch: no suite file, a suite file that cannot be read (it stays as it
+// is until something is written to the suite), or no settings dictionary in it. With the record's word.
+std::pair<std::string, std::string> whyTheDefaults() {
+    auto suite = kz::KZUserDefaults::shared()->groupDefaults();
+    if (!suite || suite->persistentDomainForName(kZorvoGroupName)) return {"read", "no settings dictionary stored"};
+    std::string file = mac::NSUserDefaults::domainFilePath(kZorvoGroupName);
+    if (!mac::NSFileManager::defaultManager()->fileExistsAtPath(file)) return {"missing", "no settings file"};
+    return {"damaged", "the settings file " + file + " cannot be read"};
 }
 }  // namespace
 
@@ -63,9 +90,14 @@ std::shared_ptr<Config> AppManager::storedConfig() {
 void AppManager::loadConfig() {
     auto stored = storedConfig();
     config_ = stored ? stored : Config::make();
-    Reporter::report("settings", with(hotKeyFields(config_->allWindowHotKey()), "stored", stored != nullptr),
-                     std::string(stored ? "settings loaded from the shared suite: " : "settings: the defaults (no settings dictionary stored): ") +
-                         describeHotKey(*config_));
+    if (stored) {
+        Reporter::report("settings", with(hotKeyFields(config_->allWindowHotKey()), "stored", true),
+                         "settings loaded from the shared suite: " + describeHotKey(*config_));
+        return;
+    }
+    auto [file, why] = whyTheDefaults();
+    Reporter::report("settings", with(with(hotKeyFields(config_->allWindowHotKey()), "stored", false), "file", file),
+                     "settings: the defaults (" + why + "): " + describeHotKey(*config_));
 }
 
 void AppManager::setup() {
@@ -117,6 +149,17 @@ void AppManager::hotKeyAction(const std::shared_ptr<kz::KZShortcut>& hotKey) {
 
 void AppManager::relaunchForLanguage() {
     auto type = config_->languageType();
+    std::string code = kz::KZLanguage::code(type);
+    if (relaunching_) {
+        Reporter::print("language changed again: the relaunch under way applies it");
+        return;
+    }
+    if (relaunchedFor() == type) {
+        Reporter::report("languageUnchanged", {{"languageType", static_cast<int>(type)}},
+                         "language changed: this instance was started for " + (code.empty() ? "the system's language" : code) +
+                             " already, so it does not relaunch again");
+        return;
+    }
     auto defaults = kz::KZUserDefaults::shared();
     if (type != kz::LanguageType::followSystem) {
         defaults->setObject(mac::Array{kz::KZLanguage::code(type)}, kAppleLanguagesKey);
@@ -126,7 +169,8 @@ void AppManager::relaunchForLanguage() {
         defaults->removeObject(kAppleLanguagesKey);
         Reporter::report("languageChanged", {}, "language changed: AppleLanguages removed, the system's language applies");
     }
-    if (kz::StartNewInstance()) quit("relaunch", "relaunching in the new language");
+    relaunching_ = kz::StartNewInstance({{kRelaunchedForLanguage, std::to_string(static_cast<int>(type))}});
+    if (relaunching_) quit("relaunch", "relaunching in the new language");
 }
 
 }  // namespace zorvo

@@ -52,6 +52,8 @@ private:
     std::shared_ptr<Config> config_;
     std::shared_ptr<kz::KZShortcut> hotKeyInForce_;
     std::shared_ptr<StatusManager> status_ = StatusManager::make();
+    // A relaunch for the language is under way: this instance is about to quit.
+    bool relaunching_ = false;
 };
 
 }  // namespace zorvo

@@ -6,8 +6,9 @@
 //   zorvo-post --answer NAME [--timeout S] [USERINFO]
 //                                                    on the first NAME, answer NAME__KZ__callback
 //
-// USERINFO is either --plist TEXT (an XML property list; a non-dictionary is sent as it is) or
-// key=value pairs (text values). Once listening, the waiting modes print "listening NAME"; on arrival
+// USERINFO is either --plist TEXT (an XML property list; a non-dictionary is sent as it is),
+// --plist-file FILE (the file's text sent as it is, unchecked, as any process on the bus may send it)
+// or key=value pairs (text values). Once listening, the waiting modes print "listening NAME"; on arrival
 // they print "received NAME from PID", then "userInfo none" or "userInfo" followed by the XML.
 // Exit status: 0 done, 1 timed out, 2 bad arguments or no session bus.
 
@@ -31,12 +32,13 @@ struct Options {
     enum class Mode { post, wait, answer } mode = Mode::post;
     std::string name;
     mac::Value userInfo;
+    std::string encodedUserInfo;  // sent as it is
     double timeout = 10;
 };
 
 int usage(const std::string& problem) {
     std::cerr << "zorvo-post: " << problem << "\n"
-              << "usage: zorvo-post [--wait|--answer] NAME [--timeout S] [--plist XML | key=value ...]\n";
+              << "usage: zorvo-post [--wait|--answer] NAME [--timeout S] [--plist XML | --plist-file FILE | key=value ...]\n";
     return 2;
 }
 
@@ -56,6 +58,10 @@ std::optional<std::string> parse(int argc, char** argv, Options& options) {
             auto value = mac::PropertyList::parse(args[++i]);
             if (!value) return "the user info is not a property list";
             options.userInfo = *value;
+        } else if (arg == "--plist-file" && hasNext) {
+            auto text = mac::ReadHostFile(args[++i]);
+            if (!text) return "the file " + args[i] + " cannot be read";
+            options.encodedUserInfo = *text;
         } else if (arg.find('=') != std::string::npos && !options.name.empty()) {
             auto split = arg.find('=');
             pairs.set(arg.substr(0, split), arg.substr(split + 1));
@@ -66,17 +72,17 @@ std::optional<std::string> parse(int argc, char** argv, Options& options) {
         }
     }
     if (options.name.empty()) return "no notification name";
-    if (!pairs.empty()) {
-        if (!options.userInfo.isNull()) return "give the user info either as --plist or as pairs";
-        options.userInfo = pairs;
-    }
-    if (options.mode == Options::Mode::wait && !options.userInfo.isNull()) return "--wait takes no user info";
+    int given = !options.userInfo.isNull() + !options.encodedUserInfo.empty() + !pairs.empty();
+    if (given > 1) return "give the user info one way: --plist, --plist-file or pairs";
+    if (!pairs.empty()) options.userInfo = pairs;
+    if (options.mode == Options::Mode::wait && given > 0) return "--wait takes no user info";
     return std::nullopt;
 }
 
 void print(const mac::DistributedMessage& message) {
     std::cout << "received " << message.name << " from " << message.senderPid << "\n";
-    auto xml = message.userInfo.isNull() ? std::nullopt : mac::PropertyList::serialize(message.userInfo);
+    mac::Value userInfo = message.readUserInfo();
+    auto xml = userInfo.isNull() ? std::nullopt : mac::PropertyList::serialize(userInfo);
     if (xml)
         std::cout << "userInfo\n" << std::string(xml->begin(), xml->end());
     else
@@ -96,7 +102,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.mode == Options::Mode::post) {
-        transport.post({options.name, std::nullopt, options.userInfo, 0});
+        transport.post({options.name, std::nullopt, options.userInfo, 0, options.encodedUserInfo});
         transport.waitUntilRouted();
         return 0;
     }
@@ -117,7 +123,7 @@ int main(int argc, char** argv) {
     print(*arrived);
     if (options.mode == Options::Mode::answer) {
         std::string answer = options.name + kAnswerSuffix;
-        transport.post({answer, std::nullopt, options.userInfo, 0});
+        transport.post({answer, std::nullopt, options.userInfo, 0, options.encodedUserInfo});
         transport.waitUntilRouted();
         std::cout << "answered " << answer << std::endl;
     }

@@ -1,6 +1,5 @@
 #include "Classes/Main/ToolProcess.h"
 
-#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -56,22 +55,6 @@ std::optional<int> RunProgram(const std::string& path, const std::vector<std::st
 
 bool PostFromAnotherProcess(const std::string& busAddress, const std::string& name) {
     return RunProgram(mac::test::BuildFolder() + "/tools/zorvo-post", {name}, {{"DBUS_SESSION_BUS_ADDRESS", busAddress}}) == 0;
-}
-
-PrivateBus::PrivateBus() {
-    // The daemon forks away; what stays is the address and the pid its launcher prints.
-    mac::test::ChildProcess launcher("/usr/bin/dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1", "--nopidfile"});
-    if (launcher.waitForExit(10) != 0) return;
-    const std::string& text = launcher.output();
-    auto newline = text.find('\n');
-    if (newline == std::string::npos) return;
-    address_ = text.substr(0, newline);
-    pid_ = static_cast<pid_t>(std::atoi(text.c_str() + newline + 1));
-    if (pid_ <= 0) address_.clear();
-}
-
-PrivateBus::~PrivateBus() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
 }
 
 std::vector<pid_t> ToolInstancesWithRoot(const std::string& root) {

@@ -10,6 +10,7 @@
 
 #include "ObjC/Value.h"
 #include "Testing/ChildProcess.h"
+#include "Testing/PrivateBus.h"
 
 namespace zorvo::test {
 
@@ -39,6 +40,8 @@ public:
     // Reads output until the record holds the `occurrence`-th event of that name (1: the first);
     // absent on timeout or when the tool has ended without it.
     std::optional<mac::Dictionary> waitForRecord(const std::string& event, int occurrence = 1, double timeoutSeconds = 20);
+    // Reads output until it holds `text`; false on timeout.
+    bool waitForOutput(const std::string& text, double timeoutSeconds = 20) { return child_.waitForOutput(text, timeoutSeconds); }
     // Everything printed so far, for failure messages.
     std::string output() { return child_.output(); }
 
@@ -49,22 +52,7 @@ private:
     mac::test::ChildProcess child_;
 };
 
-// A D-Bus session bus of one test's own, so that the tool's fixed notice names posted by one test
-// never reach the processes of another test running at the same time.
-class PrivateBus {
-public:
-    PrivateBus();
-    ~PrivateBus();
-    PrivateBus(const PrivateBus&) = delete;
-    PrivateBus& operator=(const PrivateBus&) = delete;
-
-    // Empty when the bus could not be started.
-    const std::string& address() const { return address_; }
-
-private:
-    std::string address_;
-    pid_t pid_ = -1;  // the daemon, which forks away from its launcher
-};
+using mac::test::PrivateBus;
 
 // The running instances of the tool whose machine root is `root` (from their environment).
 std::vector<pid_t> ToolInstancesWithRoot(const std::string& root);

@@ -239,6 +239,66 @@ TEST_F(ZorvoToolProcessTest, ASettingsDictionaryOfAnyShapeNeverStopsTheTool) {
     }
 }
 
+TEST_F(ZorvoToolProcessTest, AMissingADamagedAndAnUnreadableSettingsFileSayDifferentThings) {
+    const std::string suite = "/Users/tester/Library/Group Containers/" + std::string(kZorvoGroupName) + "/Library/Preferences/" +
+                              kZorvoGroupName + ".plist";
+    std::string deep = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>config</key>";
+    for (int i = 0; i < 200000; ++i) deep += "<array>";
+    for (int i = 0; i < 200000; ++i) deep += "</array>";
+    deep += "</dict></plist>";
+    struct Case {
+        const char* what;
+        std::optional<std::string> contents;  // of the suite file; absent: no file
+        const char* file;                     // the record's word
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"no file", std::nullopt, "missing", "settings: the defaults (no settings file): "},
+        {"a damaged file", std::string("{{{ not a property list"), "damaged", "settings: the defaults (the settings file " + suite + " cannot be read): "},
+        // Used to crash the tool at launch.
+        {"a file nested 200000 deep", deep, "damaged", "settings: the defaults (the settings file " + suite + " cannot be read): "},
+        {"a file without settings", std::string("<plist version=\"1.0\"><dict/></plist>"), "read",
+         "settings: the defaults (no settings dictionary stored): "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(host("/Users/tester/Library/Group Containers"));
+        if (c.contents) {
+            std::filesystem::create_directories(std::filesystem::path(suiteFile()).parent_path());
+            std::ofstream(suiteFile()) << *c.contents;
+        }
+        auto tool = start(writeScenario(scenarioText("virtual", false, "", kTimelineOfTenSeconds)));
+        EXPECT_EQ(tool->waitForExit(), 0) << tool->output();
+        auto settings = tool->waitForRecord("settings");
+        ASSERT_TRUE(settings) << tool->output();
+        EXPECT_EQ((*settings)["file"], mac::Value(c.file));
+        EXPECT_NE(tool->output().find(c.line), std::string::npos) << tool->output();
+        if (c.contents) {
+            EXPECT_EQ(mac::ReadHostFile(suiteFile()), c.contents) << "read, never replaced";
+        }
+    }
+}
+
+TEST_F(ZorvoToolProcessTest, LosingTheBusLeavesTheToolRunningAndItHearsAgainWhenTheBusIsBack) {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus (DBUS_SESSION_BUS_ADDRESS unset)";
+    const std::string socket = rootFolder() + "/bus";
+    auto bus = std::make_unique<test::PrivateBus>(socket);
+    ASSERT_FALSE(bus->address().empty());
+    auto tool = start(writeScenario(scenarioText("real", true, "")), bus->address());
+    ASSERT_TRUE(tool->waitForRecord("launched")) << tool->output();
+
+    bus->stop();
+    ASSERT_TRUE(tool->waitForOutput("ZorvoTool: lost the session bus at " + bus->address() + ": notices stay inside this process until it is back"))
+        << tool->output();
+    // The bus that comes back is another server at the same place: its address names a new identity.
+    const std::string address = bus->address();
+    bus = std::make_unique<test::PrivateBus>(socket);
+    ASSERT_NE(bus->address(), address);
+    ASSERT_TRUE(tool->waitForOutput("ZorvoTool: connected to the session bus at " + address + " again")) << tool->output();
+    ASSERT_TRUE(test::PostFromAnotherProcess(bus->address(), NSNotificationNameTellToolAppQuit_Zorvo));
+    EXPECT_EQ(tool->waitForExit(), 0) << tool->output();
+}
+
 TEST_F(ZorvoToolProcessTest, AMissingOrBadScenarioGivesOneLineAndAFailingStatus) {
     struct Case {
         const char* what;

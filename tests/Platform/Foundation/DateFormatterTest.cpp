@@ -66,6 +66,10 @@ TEST_F(DateFormatterTest, ParsesOnlyWholeTextsOfExistingDates) {
         {"yyyy-MM-dd HH:mm:ss", "", std::nullopt},
         {"yyyy-MM-dd HH:mm:ss", "2024-01-01", std::nullopt},
         {"yyyy-MM-dd HH:mm:ss", "\xff\xfe", std::nullopt},
+        {"yy-M-d H:m:s.SSS", "24-6-5 3:0:0.125", 1717527600.125},
+        {"yyyyMMddHHmmssSSSSSSSSS", "20240605030000125000000", 1717527600.125},
+        // Found by fuzzing: ICU's reading of a fractional second this long divided by zero.
+        {"yy-M-d H:m:s.SSS", "24-6-5 3:0:0.12" + std::string(90, '0') + "3", std::nullopt},
         {"", "", std::nullopt},
     };
     for (const auto& c : cases) {

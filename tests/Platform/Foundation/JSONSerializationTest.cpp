@@ -30,9 +30,16 @@ TEST(JSONSerialization, OnlyAListOrADictionaryAtTheTopIsADocument) {
 TEST(JSONSerialization, ContainersDeeperThanAskedReadEmpty) {
     auto value = JSONSerialization::jsonObject(jsonBytes("[[[1]]]"), 2);
     ASSERT_TRUE(value);
-    EXPECT_EQ(*value, Value(Array{Array{Array{}}}));
+    // Each level spelt as a Value: compilers read a braced list of one list differently.
+    EXPECT_EQ(*value, Value(Array{Value(Array{Value(Array{})})}));
     std::string deep = std::string(100000, '[') + std::string(100000, ']');
     EXPECT_TRUE(JSONSerialization::jsonObject(jsonBytes(deep)));
+}
+
+TEST(JSONSerialization, DocumentsLargerThanTheBoundAreNotRead) {
+    std::string large = "[\"" + std::string(JSONSerialization::kMaxBytes, 'a') + "\"]";
+    EXPECT_FALSE(JSONSerialization::jsonObject(jsonBytes(large)));
+    EXPECT_TRUE(JSONSerialization::jsonObject(jsonBytes("[\"" + std::string(1000, 'a') + "\"]")));
 }
 
 TEST(JSONSerialization, WritesOneLineAndRefusesWhatJSONCannotHold) {

@@ -1,5 +1,8 @@
 #include "Foundation/NSUserDefaults.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -196,10 +199,74 @@ TEST_F(NSUserDefaultsTest, DamagedFilesReadAsEmptyAndAreReplacedOnlyByTheNextWri
         EXPECT_TRUE(suite->synchronize());
         EXPECT_EQ(ReadHostFile(host(kGroupFile)), c.bytes);
 
+        // The first write keeps the damaged file beside the new one, and says so.
+        testing::internal::CaptureStderr();
         suite->setObject("v", "k");
+        std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(fileContents(host(kGroupFile)), (Dictionary{{"k", "v"}}));
         EXPECT_EQ(suite->stringForKey("k"), "v");
+        std::string aside = host(kGroupFile) + ".damaged";
+        if (c.bytes.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(aside)) << "an empty file holds nothing to keep";
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_EQ(ReadHostFile(aside), c.bytes);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("the user-defaults file " + std::string(kGroupFile) + " could not be read; it is kept as " + kGroup +
+                            ".plist.damaged beside the new one"),
+                  std::string::npos)
+            << said;
+        std::filesystem::remove(aside);
     }
+}
+
+TEST_F(NSUserDefaultsTest, ADamagedFileKeptAsideIsNeverReplacedByTheNextOneToBeKept) {
+    writeBytes(host(kGroupFile), "first damage");
+    auto suite = NSUserDefaults::make(kGroup);
+    suite->setInteger(1, "a");
+    writeBytes(host(kGroupFile), "second damage");
+    suite->setInteger(2, "b");
+    EXPECT_EQ(ReadHostFile(host(kGroupFile) + ".damaged"), "first damage");
+    EXPECT_EQ(ReadHostFile(host(kGroupFile) + ".damaged-2"), "second damage");
+    EXPECT_EQ(fileContents(host(kGroupFile)), (Dictionary{{"b", 2}}));
+}
+
+TEST_F(NSUserDefaultsTest, TheDarkSettingKeepsADamagedGlobalFileAside) {
+    // Used to replace the file at every launch: setting the machine's dark mode writes the global domain.
+    const std::string global = host("/Users/tester/Library/Preferences/.GlobalPreferences.plist");
+    writeBytes(global, "not a property list");
+    testing::internal::CaptureStderr();
+    machine().setDarkMode(true);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadHostFile(global + ".damaged"), "not a property list");
+    EXPECT_EQ(fileContents(global), (Dictionary{{"AppleInterfaceStyle", "Dark"}}));
+}
+
+TEST_F(NSUserDefaultsTest, TwoProcessesWritingOneDomainKeepEachOthersKeys) {
+    // Each process writes keys of its own, one at a time, at the same time as the other.
+    constexpr int kKeys = 60;
+    NSUserDefaults::make(kGroup)->setInteger(0, "start");
+    std::vector<pid_t> writers;
+    for (const char* prefix : {"first", "second"}) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            auto suite = NSUserDefaults::make(kGroup);
+            for (int i = 0; i < kKeys; ++i) suite->setInteger(i, prefix + std::to_string(i));
+            _exit(suite->synchronize() ? 0 : 1);
+        }
+        writers.push_back(pid);
+    }
+    for (pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    Dictionary stored = fileContents(host(kGroupFile));
+    EXPECT_EQ(stored.size(), 2u * kKeys + 1);
+    for (const char* prefix : {"first", "second"})
+        for (int i = 0; i < kKeys; ++i) EXPECT_EQ(stored[prefix + std::to_string(i)], Value(i)) << prefix << i;
 }
 
 TEST_F(NSUserDefaultsTest, TypedReadersConvertAsFoundationDoes) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/PropertyListBounds.h"
+
 using mac::Dictionary;
 using mac::PropertyList;
 using mac::Value;
@@ -22,7 +24,76 @@ std::string binaryWithKey(char first, char second) {
     b += std::string(7, '\0') + "\x03" + std::string(8, '\0') + std::string(7, '\0') + "\x10";
     return b;
 }
+// A binary property list of the given objects (object 0 on top), written by hand as a hostile
+// program may write it: references one byte wide, offsets four.
+std::string binaryOf(const std::vector<std::string>& objects) {
+    std::string b = "bplist00";
+    std::vector<std::size_t> offsets;
+    for (const auto& object : objects) {
+        offsets.push_back(b.size());
+        b += object;
+    }
+    std::size_t table = b.size();
+    for (std::size_t offset : offsets)
+        for (int shift = 24; shift >= 0; shift -= 8) b += static_cast<char>((offset >> shift) & 0xFF);
+    auto eight = [](std::uint64_t v) {
+        std::string out;
+        for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+        return out;
+    };
+    return b + std::string(6, '\0') + "\x04\x01" + eight(objects.size()) + eight(0) + eight(table);
+}
+
+// A list of `count` references, each to `target` (up to 14).
+std::string listOf(std::size_t count, char target) { return std::string(1, static_cast<char>(0xA0 | count)) + std::string(count, target); }
+
+// Levels of lists whose `fan` entries all share the next level: a few bytes that expand to fan^levels.
+std::string sharedLevels(std::size_t levels, std::size_t fan) {
+    std::vector<std::string> objects;
+    for (std::size_t i = 0; i < levels; ++i) objects.push_back(listOf(fan, static_cast<char>(i + 1)));
+    objects.push_back("\x10\x07");  // the integer 7
+    return binaryOf(objects);
+}
+
+std::string nestedXML(std::size_t depth) {
+    std::string open, close;
+    for (std::size_t i = 0; i < depth; ++i) {
+        open += "<array>";
+        close += "</array>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">" + open + close + "</plist>";
+}
+
 }  // namespace
+
+TEST(PropertyList, HostileDocumentsAreRefusedBeforeLibplistReadsThem) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"XML nested as deep as stored values may", nestedXML(Value::kMaxNestingDepth), true},
+        {"XML nested one deeper", nestedXML(Value::kMaxNestingDepth + 1), false},
+        // Used to crash: libplist builds and frees its tree recursively.
+        {"XML nested 200000 deep", nestedXML(200000), false},
+        {"XML too large", "<plist><string>" + std::string(mac::PropertyListBounds::kMaxBytes, 'a') + "</string></plist>", false},
+        {"binary lists sharing 14^4 entries", sharedLevels(4, 14), true},
+        // Used to run for ever: under 300 bytes that libplist expands to 14^12 objects.
+        {"binary lists sharing 14^12 entries", sharedLevels(12, 14), false},
+        {"binary list holding itself", binaryOf({listOf(1, 0)}), false},
+        {"binary list referring past its objects", binaryOf({listOf(1, 5)}), false},
+        {"binary dictionary with a number as key", binaryOf({"\xD1\x01\x01", "\x10\x01"}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PropertyList::parse(c.bytes).has_value(), c.accepted);
+    }
+    std::vector<std::string> chain;
+    for (char i = 1; i <= 100; ++i) chain.push_back(listOf(1, i));
+    chain.push_back("\x10\x07");
+    EXPECT_TRUE(PropertyList::parse(binaryOf(chain))) << "a hundred lists, one in the other";
+}
 
 TEST(PropertyList, RoundTripsBothFormatsKeepingKindsAndOrder) {
     Value original(Dictionary{{"z", 1}, {"a", true}, {"f", 2.5}, {"t", "文字"}, {"d", mac::Data{0, 1, 255}},

@@ -1,5 +1,7 @@
 #include "Foundation/URLSession.h"
 
+#include <zlib.h>
+
 #include <atomic>
 
 #include "Foundation/URLError.h"
@@ -11,6 +13,15 @@
 using namespace mac;
 
 namespace {
+
+// The text in zlib's format, as an answer sent with "Content-Encoding: deflate" carries it.
+std::string deflated(const std::string& text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), Z_BEST_COMPRESSION);
+    out.resize(size);
+    return out;
+}
 
 class URLSessionTest : public test::MachineTest {
 protected:
@@ -90,6 +101,8 @@ TEST_F(URLSessionTest, AnHTTPStatusIsNotATransportError) {
 
 TEST_F(URLSessionTest, FailuresGiveFoundationsErrors) {
     server.answer("/huge", {200, std::string(URLTransport::maximumBodySize + 1, 'x')});
+    // A small compressed answer that grows past the limit only as it is decoded.
+    server.answer("/bomb", {200, deflated(std::string(URLTransport::maximumBodySize + 1, 'x')), {{"Content-Encoding", "deflate"}}});
     server.answer("/to-nowhere", {302, "", {{"Location", "https://nowhere.example/x"}}});
     machine().network().route("unlisted.example", server.port());  // served, but not named in the certificate
     struct Case {
@@ -102,6 +115,7 @@ TEST_F(URLSessionTest, FailuresGiveFoundationsErrors) {
         {"http://store.example/lookup", NSURLErrorAppTransportSecurityRequiresSecureConnection},
         {"ftp://store.example/lookup", NSURLErrorUnsupportedURL},
         {"https://store.example/huge", NSURLErrorDataLengthExceedsMaximum},
+        {"https://store.example/bomb", NSURLErrorDataLengthExceedsMaximum},
         {"https://store.example/to-nowhere", NSURLErrorCannotFindHost},
     };
     for (const auto& c : cases) {

@@ -50,6 +50,38 @@ TEST(Value, DictionaryKeepsInsertionOrderAndReplacesInPlace) {
     EXPECT_EQ(d.size(), 2u);
 }
 
+TEST(Value, ManyKeysAreFoundAfterEveryKindOfChange) {
+    // Large enough to be indexed, then shrunk back below that and grown again.
+    Dictionary d;
+    const int count = 5000;
+    for (int i = 0; i < count; ++i) d.set("k" + std::to_string(i), i);
+    for (int i = 0; i < count; i += 3) EXPECT_TRUE(d.erase("k" + std::to_string(i)));
+    for (int i = 1; i < count; i += 3) d.set("k" + std::to_string(i), Value("replaced"));
+    for (int i = 0; i < count; ++i) {
+        const Value& v = d["k" + std::to_string(i)];
+        if (i % 3 == 0)
+            EXPECT_TRUE(v.isNull()) << i;
+        else if (i % 3 == 1)
+            EXPECT_EQ(v, Value("replaced")) << i;
+        else
+            EXPECT_EQ(v, Value(i)) << i;
+    }
+    EXPECT_EQ(d.entries()[0].first, "k1");
+    EXPECT_EQ(d.entries()[1].first, "k2");
+    EXPECT_EQ(d.entries()[2].first, "k4");
+
+    while (d.size() > 3) d.erase(d.entries().back().first);
+    d.set("new", 1);
+    EXPECT_EQ(d["k4"], Value("replaced"));
+    EXPECT_EQ(d["new"], Value(1));
+    for (int i = 0; i < 40; ++i) d.set("again" + std::to_string(i), i);
+    EXPECT_EQ(d["again39"], Value(39));
+    EXPECT_EQ(d["k2"], Value(2));
+    EXPECT_TRUE(d.erase("k1"));
+    EXPECT_EQ(d["again0"], Value(0));
+    EXPECT_EQ(d.entries().front().first, "k2");
+}
+
 TEST(Value, NumbersCompareByValueAcrossRepresentations) {
     EXPECT_EQ(Value(1), Value(true));
     EXPECT_EQ(Value(std::uint64_t(5)), Value(5.0));

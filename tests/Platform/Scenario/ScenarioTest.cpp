@@ -95,7 +95,7 @@ TEST_F(ScenarioTest, BadInputGivesOneLineNamingTheField) {
         {R"({"appGroups": {"g": {"config": {"a": [1, null]}}}})", "appGroups.g.config.a[1] is null"},
         {R"({"appGroups": {"g": {"n": 18446744073709551615}}})", "appGroups.g.n is larger than a property-list integer can hold"},
         {R"({"appGroups": {"g": 5}})", "appGroups.g must be an object, not a number"},
-        {R"({"preferences": {"../x": {}}})", "preferences has a domain name that is empty or holds \"/\""},
+        {R"({"preferences": {"../x": {}}})", "preferences has a domain name that is empty, \".\" or \"..\", or holds \"/\""},
         {R"({"timeline": [{"at": -1, "type": "keyDown"}]})", "timeline[0].at must be a number of at least 0"},
         {R"({"timeline": [{"at": 1, "type": "wave"}]})", "timeline[0].type must be one of"},
         {R"({"timeline": [{"type": "keyDown", "keyCode": 70000}]})", "timeline[0].keyCode must be a whole number from 0 to 65535"},
@@ -129,6 +129,47 @@ TEST_F(ScenarioTest, BadInputGivesOneLineNamingTheField) {
         EXPECT_FALSE(parsed);
         EXPECT_NE(parsed.error().find(c.expected), std::string::npos) << parsed.error();
         EXPECT_EQ(parsed.error().find('\n'), std::string::npos);
+    }
+}
+
+TEST_F(ScenarioTest, NothingOfAScenarioCanLeadOutsideTheMachineRoot) {
+    struct Case {
+        std::string json;
+        const char* expected;  // part of the one line
+    };
+    const std::vector<Case> cases = {
+        {R"({"consoleUser": ".."})", "consoleUser must be a user name"},
+        {R"({"consoleUser": "../../../tmp/escape"})", "consoleUser must be a user name"},
+        {R"({"consoleUser": "a\u0000b"})", "consoleUser must be a user name without \"/\", NUL characters, \".\" or \"..\", not \"a\\0b\""},
+        {R"({"applications": [{"name": "E", "path": "/Applications/../../tmp/E.app"}]})", "applications[0].path must be an absolute path without"},
+        {R"({"applications": [{"name": "../../tmp/E"}]})", "applications[0].path must be an absolute path without"},
+        {R"({"applications": [{"name": "E", "path": "/Applications/E\u0000.app"}]})", "applications[0].path must be an absolute path without"},
+        {R"({"applications": [{"name": "E", "path": "/tmp/E.app"}]})", "applications[0].path of an installed application must lie in"},
+        {R"({"preferences": {"..": {}}})", "preferences has a domain name that is empty, \".\" or \"..\""},
+        {R"({"appGroups": {"group.a\u0000b": {}}})", "appGroups has a domain name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        auto parsed = Scenario::parse(c.json);
+        ASSERT_FALSE(parsed);
+        EXPECT_NE(parsed.error().find(c.expected), std::string::npos) << parsed.error();
+        EXPECT_EQ(parsed.error().find('\n'), std::string::npos);
+    }
+    // Only named, never written, a running application's path may lie anywhere.
+    EXPECT_TRUE(Scenario::parse(R"({"applications": [{"name": "E", "path": "/opt/E.app", "installed": false}]})"));
+}
+
+TEST_F(ScenarioTest, NestingDeeperThanStoredValuesMayIsRefusedInOneLine) {
+    auto nested = [](std::size_t depth) {
+        // The document, "preferences" and the domain are three levels; the rest are lists.
+        return R"({"preferences": {"d": {"k": )" + std::string(depth - 3, '[') + std::string(depth - 3, ']') + "}}}";
+    };
+    EXPECT_TRUE(Scenario::parse(nested(Value::kMaxNestingDepth)));
+    for (std::size_t depth : {Value::kMaxNestingDepth + 1, std::size_t{200000}}) {
+        SCOPED_TRACE(depth);
+        auto parsed = Scenario::parse(nested(depth));
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.error(), "nested deeper than 256 levels");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +10,7 @@
 #include "Foundation/NSBundle.h"
 #include "AppKit/NSEvent.h"
 #include "KZShortcutManager.h"
+#include "Foundation/PropertyList.h"
 #include "KZUserDefaults.h"
 #include "Main/NotificationNames.h"
 #include "Sim/HotKeyTable.h"
@@ -204,6 +206,48 @@ INSTANTIATE_TEST_SUITE_P(Languages, AppManagerLanguageTest,
                          testing::Values(LanguageCase{3, Array{"en"}}, LanguageCase{1, Array{"zh-Hans"}},
                                          LanguageCase{8, Array{"pt-PT"}}, LanguageCase{0, Value()}),
                          [](const auto& info) { return "languageType" + std::to_string(info.param.languageType); });
+
+TEST_F(AppManagerTest, ABurstOfLanguageNoticesRelaunchesOnceAndTellsTheNewInstanceWhy) {
+    // Used to start one instance per notice: each notice of the burst relaunched again.
+    ASSERT_TRUE(mac::sim::InstallStandInPrograms(mac::test::BuildFolder() + "/tools"));
+    std::string executable = host(std::string(kToolBundle) + "/Contents/MacOS/ZorvoTool");
+    std::string started = host(std::string(kToolBundle) + "/Contents/MacOS/started");
+    std::ofstream(executable) << "#!/bin/sh\necho \"for $ZORVO_RELAUNCHED_FOR_LANGUAGE\" >> \"$(dirname \"$0\")/started\"\n";
+    std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+    storeConfig(Dictionary{{"languageType", 3}});
+    manager()->setup();
+
+    for (int i = 0; i < 5; ++i) postDistributed(NSNotificationNameLanguageChanged_Zorvo);
+    EXPECT_TRUE(runUntil([&] { return terminated(); }));
+    auto lines = [&] {
+        auto text = mac::ReadHostFile(started).value_or("");
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    EXPECT_TRUE(runUntil([&] { return lines() >= 1; }));
+    EXPECT_FALSE(runUntil([&] { return lines() > 1; }, 1.0)) << "one new instance only";
+    EXPECT_EQ(mac::ReadHostFile(started), "for 3\n");
+}
+
+TEST_F(AppManagerTest, ANewInstanceDoesNotRelaunchForTheChangeItWasStartedFor) {
+    ASSERT_TRUE(mac::sim::InstallStandInPrograms(mac::test::BuildFolder() + "/tools"));
+    std::string mark = installRelaunchMark();
+    machine().setEnvironmentValue("ZORVO_RELAUNCHED_FOR_LANGUAGE", "3");
+    storeConfig(Dictionary{{"languageType", 3}});
+    manager()->setup();
+
+    postDistributed(NSNotificationNameLanguageChanged_Zorvo);
+    runFor(0.5);
+    EXPECT_FALSE(terminated());
+    EXPECT_FALSE(storedStandardDefault("AppleLanguages"));
+
+    // Another change does relaunch it.
+    storeConfig(Dictionary{{"languageType", 1}});
+    postDistributed(NSNotificationNamePreferencesConfigChanged_Zorvo);
+    postDistributed(NSNotificationNameLanguageChanged_Zorvo);
+    EXPECT_TRUE(runUntil([&] { return terminated(); }));
+    EXPECT_EQ(storedStandardDefault("AppleLanguages"), Value(Array{"zh-Hans"}));
+    EXPECT_TRUE(runUntil([&] { return std::filesystem::exists(mark); }));
+}
 
 TEST_F(AppManagerTest, RelaunchThatCannotStartKeepsTheToolRunningWithTheOverrideStored) {
     // An "/usr/bin/open" that cannot be executed.

@@ -1,0 +1,47 @@
+#include "Testing/PrivateBus.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "Testing/ChildProcess.h"
+
+namespace mac::test {
+
+PrivateBus::PrivateBus(const std::string& socketPath) : socketPath_(socketPath) {
+    std::vector<std::string> arguments{"--session", "--fork", "--print-address=1", "--print-pid=1", "--nopidfile"};
+    if (!socketPath.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(socketPath, ec);
+        arguments.push_back("--address=unix:path=" + socketPath);
+    }
+    // The daemon forks away; what stays is the address and the pid its launcher prints.
+    ChildProcess launcher("/usr/bin/dbus-daemon", arguments);
+    if (launcher.waitForExit(10) != 0) return;
+    const std::string& text = launcher.output();
+    auto newline = text.find('\n');
+    if (newline == std::string::npos) return;
+    address_ = text.substr(0, newline);
+    pid_ = static_cast<pid_t>(std::atoi(text.c_str() + newline + 1));
+    if (pid_ <= 0) address_.clear();
+}
+
+PrivateBus::~PrivateBus() { stop(); }
+
+void PrivateBus::stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    // Not our child (it forked away from the launcher): wait until it has gone from the process table.
+    for (int i = 0; i < 500 && kill(pid_, 0) == 0; ++i) usleep(2000);
+    pid_ = -1;
+    if (!socketPath_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(socketPath_, ec);
+    }
+}
+
+}  // namespace mac::test
