@@ -15,7 +15,8 @@
 #                        low-level events and event taps                       -> Dispatch Sim
 #   Foundation                                                                 -> ObjC Dispatch Sim
 #   OSLog                                                                      -> ObjC Sim
-#   Carbon, SystemConfiguration, ApplicationServices                           -> Sim
+#   Carbon               hot keys, key translation, the symbolic hot keys      -> ObjC Sim
+#   SystemConfiguration, ApplicationServices                                   -> Sim
 #   CoreFoundation                                                             -> Foundation
 #   QuartzCore           layers, composited from their properties             -> ObjC CoreGraphics
 #   AppKit               views, windows, text through pango, the input router
