@@ -19,15 +19,18 @@ constexpr char kMagic[4] = {'b', 'o', 'o', 'k'};
 // How far a search for a moved item looks: entries visited.
 constexpr int kSearchLimit = 20000;
 
+// An item's identity: its device, its file number and its kind. The kind keeps a file that was
+// given a removed folder's file number from passing for that folder. A bookmark that records no
+// kind matches an item of any kind.
 struct Identity {
-    std::uint64_t device = 0, file = 0;
-    bool operator==(const Identity&) const = default;
+    std::uint64_t device = 0, file = 0, kind = 0;
+    bool matches(const Identity& item) const { return device == item.device && file == item.file && (kind == 0 || kind == item.kind); }
 };
 
 std::optional<Identity> identityOf(const std::string& hostPath) {
     struct stat info;
     if (lstat(hostPath.c_str(), &info) != 0) return std::nullopt;
-    return Identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return Identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(info.st_mode & S_IFMT)};
 }
 
 void fail(std::shared_ptr<NSError>* error, std::int64_t code, const std::string& text) {
@@ -50,7 +53,7 @@ std::optional<std::string> findByIdentity(const Identity& identity) {
             if (++visited > kSearchLimit) break;
             auto found = identityOf(it->path().string());
             if (!found || found->device != identity.device) continue;
-            if (*found == identity) return machine.macPath(it->path().string());
+            if (identity.matches(*found)) return machine.macPath(it->path().string());
             std::error_code statusError;
             if (it->is_directory(statusError) && !it->is_symlink(statusError)) folders.push_back(it->path());
         }
@@ -73,7 +76,8 @@ std::optional<Recorded> read(const Data& data) {
     auto device = (*fields)["device"].exactly<std::uint64_t>();
     auto file = (*fields)["file"].exactly<std::uint64_t>();
     if (!path || path->empty() || path->front() != '/' || !device || !file) return std::nullopt;
-    return Recorded{*path, {*device, *file}, (*fields)["securityScope"].boolValue()};
+    auto kind = (*fields)["kind"].exactly<std::uint64_t>();
+    return Recorded{*path, {*device, *file, kind.value_or(0)}, (*fields)["securityScope"].boolValue()};
 }
 }  // namespace
 
@@ -92,6 +96,7 @@ std::optional<Data> bookmarkData(const URL& url, std::uint64_t options, const st
     Dictionary fields{{"path", path},
                       {"device", identity->device},
                       {"file", identity->file},
+                      {"kind", identity->kind},
                       {"securityScope", (options & NSURLBookmarkCreationWithSecurityScope) != 0}};
     auto plist = PropertyList::serialize(fields, PropertyList::Format::binary);
     if (!plist) {
@@ -114,7 +119,7 @@ std::optional<URL> URLByResolvingBookmarkData(const Data& data, std::uint64_t op
     auto& machine = sim::Machine::shared();
     std::string path = recorded->path;
     auto atPath = identityOf(machine.hostPath(path));
-    bool stale = !atPath || !(*atPath == recorded->identity);
+    bool stale = !atPath || !recorded->identity.matches(*atPath);
     if (stale) {
         // Moved: found by its identity. Else replaced by another item at its path, or gone.
         if (auto moved = findByIdentity(recorded->identity))

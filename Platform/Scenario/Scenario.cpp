@@ -95,16 +95,6 @@ void seedDomain(const std::string& macPath, const Value& contents) {
     PropertyList::writeFile(contents, file);
 }
 
-void storeIntoDomain(const std::string& macPath, const Dictionary& values) {
-    std::string file = Machine::shared().hostPath(macPath);
-    auto stored = PropertyList::readFile(file);
-    Dictionary contents = stored && stored->dictionary() ? *stored->dictionary() : Dictionary();
-    for (const auto& [key, value] : values) contents.set(key, value);
-    std::error_code ec;
-    fs::create_directories(fs::path(file).parent_path(), ec);
-    PropertyList::writeFile(contents, file);
-}
-
 // A scenario nested deeper than stored values may nest is refused before it is read: reading and
 // converting it recurse. The check runs on the parser's events and keeps nothing.
 class NestingCheck : public nlohmann::json_sax<json> {
@@ -156,6 +146,16 @@ bool climbs(const std::string& path) {
     for (const auto& part : fs::path(path))
         if (part == "..") return true;
     return false;
+}
+
+void storeIntoDomain(const std::string& macPath, const Dictionary& values) {
+    std::string file = Machine::shared().hostPath(macPath);
+    auto stored = PropertyList::readFile(file);
+    Dictionary contents = stored && stored->dictionary() ? *stored->dictionary() : Dictionary();
+    for (const auto& [key, value] : values) contents.set(key, value);
+    std::error_code ec;
+    fs::create_directories(fs::path(file).parent_path(), ec);
+    PropertyList::writeFile(contents, file);
 }
 
 }  // namespace
@@ -539,6 +539,8 @@ private:
             if (targetKey) {
                 if (!text(item, targetKey, at, event.target)) return false;
                 if (event.target.empty()) return failText(at + "." + targetKey + " is missing");
+                if (event.type == ScenarioEvent::Type::storeDefaults && !isPlainName(event.target))
+                    return failText(at + ".domain is \".\" or \"..\", or holds \"/\" or NUL characters: \"" + printable(event.target) + "\"");
             }
             if (event.type == ScenarioEvent::Type::storeDefaults) {
                 auto values = item.find("values");

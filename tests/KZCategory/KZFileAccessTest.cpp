@@ -1,8 +1,5 @@
 #include "KZFileAccess.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "AppKit/NSColor.h"
@@ -133,9 +130,6 @@ TEST_F(KZFileAccessTest, DamagedEntriesAreDroppedAndTheRestStillLoad) {
     Data garbage{'n', 'o', 't', ' ', 'a', ' ', 'b', 'o', 'o', 'k', 'm', 'a', 'r', 'k'};
     std::filesystem::create_directories(host("/Volumes/Gone"));
     Data gone = bookmarkOf("/Volumes/Gone");
-    // Removed, but held open until the end, so no file made meanwhile (a defaults lock) can reuse
-    // its identity and stand in for it.
-    int held = ::open(host("/Volumes/Gone").c_str(), O_RDONLY | O_DIRECTORY);
     std::filesystem::remove_all(host("/Volumes/Gone"));
     store({{"file:///Volumes/Media/", garbage},
            {"file:///Volumes/Gone/", gone},
@@ -155,7 +149,6 @@ TEST_F(KZFileAccessTest, DamagedEntriesAreDroppedAndTheRestStillLoad) {
     // A store that is no dictionary reads as empty.
     NSUserDefaults::standardUserDefaults()->setObject(Value("bookmarks"), KZFileAccess::bookmarksKey);
     EXPECT_FALSE(access()->loadAccess("/Volumes/Backup"));
-    ::close(held);
 }
 
 TEST_F(KZFileAccessTest, AMissingFolderStartsThePanelAtItsNearestExistingParent) {

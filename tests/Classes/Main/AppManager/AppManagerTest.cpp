@@ -7,10 +7,10 @@
 #include <fstream>
 
 #include "Classes/Main/LifecycleTest.h"
-#include "Foundation/NSBundle.h"
 #include "AppKit/NSEvent.h"
-#include "KZShortcutManager.h"
+#include "Foundation/NSBundle.h"
 #include "Foundation/PropertyList.h"
+#include "KZShortcutManager.h"
 #include "KZUserDefaults.h"
 #include "Main/NotificationNames.h"
 #include "Sim/HotKeyTable.h"
