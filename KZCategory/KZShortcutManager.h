@@ -16,6 +16,10 @@
 #include "KZShortcutConfig.h"
 #include "ObjC/NSObject.h"
 
+namespace mac {
+class NSMenu;
+}
+
 namespace kz {
 
 // The process's system-wide hot keys: each registered shortcut runs its action on the main queue
@@ -44,6 +48,24 @@ public:
     static std::string localizedString(const std::string& key);
     // macOS 15.0 or later, and not 15.3 or later.
     static bool inFallbackWindow();
+
+    // The checks before a shortcut is registered. Usable: one of F1 to F20, or holding Control,
+    // Option or Command.
+    static bool valid(const KZShortcut& shortcut);
+    // An item of the menu or of its submenus at any depth has it as key equivalent (an upper-case
+    // equivalent holds Shift); a key without equivalent text matches nothing.
+    static bool alreadyTaken(const KZShortcut& shortcut, const std::shared_ptr<mac::NSMenu>& menu);
+    // An enabled symbolic hot key of the system has it, or the application's main menu does.
+    static bool alreadyTakenBySystem(const KZShortcut& shortcut);
+    static bool optionModifierInvalidInCurrentSystem();
+    // Outside the fallback window, no Option (or Option-Shift) shortcut, Option-Space, or trusted
+    // for Accessibility; a list passes when each of its shortcuts does.
+    static bool validWithOptionModifier(const KZShortcut& shortcut);
+    static bool validWithOptionModifier(const std::vector<std::shared_ptr<KZShortcut>>& shortcuts);
+    static bool accessibilityIsEnabled();
+    // Offers the Accessibility permission (the application then quits a second later) or the
+    // removal of the Option shortcuts, which `clear` does.
+    static void showAuthAccessibilityOrClearAlertForOptionModifier(const std::function<void()>& clear);
 
     // True when the shortcut is now served, by Carbon or by the event tap.
     virtual bool registerShortcut(const std::shared_ptr<KZShortcut>& shortcut, std::function<void()> action);

@@ -15,7 +15,8 @@
 #                        low-level events and event taps, the window list      -> ObjC Dispatch Sim
 #   Foundation                                                                 -> ObjC Dispatch Sim
 #   OSLog                                                                      -> ObjC Sim
-#   Carbon, SystemConfiguration                                                -> Sim
+#   Carbon               hot keys, key translation, the symbolic hot keys      -> ObjC Sim
+#   SystemConfiguration                                                        -> Sim
 #   ApplicationServices  Accessibility over the window server and menus  -> ObjC Dispatch CoreGraphics Foundation Sim
 #   CoreFoundation                                                             -> Foundation
 #   QuartzCore           layers, composited from their properties             -> ObjC CoreGraphics

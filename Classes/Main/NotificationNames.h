@@ -20,6 +20,7 @@ inline constexpr const char* NSNotificationNamePreferencesChangeIndex_Zorvo = "N
 
 // Identities shared with the sibling applications.
 inline constexpr const char* kZorvoMainAppBundleIdentifier = "cn.mirelon.Zorvo";
+inline constexpr const char* kZorvoPreferencesBundleIdentifier = "cn.mirelon.Zorvo.Preferences";
 inline constexpr const char* kZorvoGroupName = "H2RVT9NB5W.group.cn.mirelon.Zorvo";
 
 }  // namespace zorvo

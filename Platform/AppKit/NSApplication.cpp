@@ -190,6 +190,16 @@ void NSApplication::activate(bool ignoringOtherApps) {
     NSRunningApplication::currentApplication()->activate(ignoringOtherApps ? std::uint64_t{NSApplicationActivateIgnoringOtherApps} : std::uint64_t{0});
 }
 
+std::shared_ptr<NSMenu> NSApplication::mainMenu() const {
+    std::lock_guard lock(mutex_);
+    return mainMenu_;
+}
+
+void NSApplication::setMainMenu(const std::shared_ptr<NSMenu>& menu) {
+    std::lock_guard lock(mutex_);
+    mainMenu_ = menu;
+}
+
 int NSApplicationMain(const std::shared_ptr<NSApplicationDelegate>& delegate) {
     auto app = NSApplication::shared();
     app->setDelegate(delegate);

@@ -12,6 +12,8 @@
 
 namespace mac {
 
+class NSMenu;
+
 inline constexpr const char* NSApplicationDidFinishLaunchingNotification = "NSApplicationDidFinishLaunchingNotification";
 inline constexpr const char* NSApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";
 
@@ -73,6 +75,10 @@ public:
     // Makes this process the frontmost application.
     void activate(bool ignoringOtherApps);
 
+    // The menu bar's menu: each item's submenu is one menu of the bar. Absent until set.
+    std::shared_ptr<NSMenu> mainMenu() const;
+    void setMainMenu(const std::shared_ptr<NSMenu>& menu);
+
 private:
     NSApplication() = default;
     void appearanceChanged(const std::function<void()>& change);
@@ -80,7 +86,8 @@ private:
     mutable std::mutex mutex_;
     std::weak_ptr<NSApplicationDelegate> delegate_;
     std::shared_ptr<NSAppearance> appearance_;
-    std::shared_ptr<NSAppearance> reportedAppearance_;  // what key-value observers saw last
+    std::shared_ptr<NSAppearance> reportedAppearance_;
+    std::shared_ptr<NSMenu> mainMenu_;  // what key-value observers saw last
     bool running_ = false;
     bool terminated_ = false;
     int terminateCount_ = 0;

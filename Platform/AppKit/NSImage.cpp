@@ -80,6 +80,26 @@ CGImageRef NSImage::CGImageForProposedRect(const CGRect* proposed) const {
     return rep ? rep->cgImage() : nullptr;
 }
 
+void NSImage::lockFocus() {
+    if (focus_) return;
+    int width = std::max(1, static_cast<int>(std::ceil(size_.width)));
+    int height = std::max(1, static_cast<int>(std::ceil(size_.height)));
+    focus_ = CGContext::makeBitmap(width, height);
+    unfocused_ = NSGraphicsContext::currentContext();
+    NSGraphicsContext::setCurrentContext(NSGraphicsContext::graphicsContextWithCGContext(focus_, false));
+}
+
+void NSImage::unlockFocus() {
+    if (!focus_) return;
+    NSGraphicsContext::setCurrentContext(unfocused_);
+    unfocused_.reset();
+    auto rep = NSBitmapImageRep::make(focus_->makeImage());
+    focus_.reset();
+    if (!rep) return;
+    rep->setSize(size_);
+    reps_ = {rep};
+}
+
 void NSImage::drawInRect(const CGRect& rect) const { drawInRect(rect, CGRectZero, NSCompositingOperation::sourceOver, 1); }
 
 void NSImage::drawInRect(const CGRect& rect, const CGRect& fromRect, NSCompositingOperation operation, CGFloat fraction) const {

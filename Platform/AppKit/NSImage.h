@@ -12,6 +12,7 @@
 namespace mac {
 
 class NSImage;
+class NSGraphicsContext;
 using NSImageRef = std::shared_ptr<NSImage>;
 
 enum class NSCompositingOperation { clear = 0, copy = 1, sourceOver = 2 };
@@ -57,6 +58,12 @@ public:
     // The image's shape filled with the colour (resolved against the current drawing appearance).
     void drawTintedInRect(const CGRect& rect, const NSColorRef& color, CGFloat fraction) const;
 
+    // Drawing into the image: lockFocus makes a transparent bitmap of the image's size the current
+    // context of the calling thread (y up); unlockFocus restores the previous context and makes
+    // what was drawn the image's only representation. Any thread, one focus at a time per image.
+    void lockFocus();
+    void unlockFocus();
+
 private:
     NSImage() = default;
     std::shared_ptr<NSImageRep> bestRepresentation(CGSize destinationPixels) const;
@@ -64,6 +71,8 @@ private:
     CGSize size_;
     std::vector<std::shared_ptr<NSImageRep>> reps_;
     bool template_ = false;
+    CGContextRef focus_;
+    std::shared_ptr<NSGraphicsContext> unfocused_;
 };
 
 }  // namespace mac

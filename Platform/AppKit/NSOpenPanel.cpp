@@ -1,5 +1,6 @@
 #include "AppKit/NSOpenPanel.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Dispatch/DispatchQueue.h"
@@ -36,6 +37,12 @@ void NSOpenPanel::begin(std::function<void(NSModalResponse)> completion) {
     auto self = this->self<NSOpenPanel>();
     DispatchQueue::main().async([self] {
         if (self->visible_) self->userActs();
+    });
+}
+
+void NSOpenPanel::beginSheetModalForWindow(const std::shared_ptr<NSWindow>& window, std::function<void(NSModalResponse)> completion) {
+    begin([window, completion = std::move(completion)](NSModalResponse response) {
+        if (completion) completion(response);
     });
 }
 
@@ -96,6 +103,11 @@ std::optional<URL> NSOpenPanel::choosable(const std::string& path) {
     if (!std::filesystem::exists(status)) return std::nullopt;
     bool isDirectory = std::filesystem::is_directory(status);
     if (isDirectory ? !canChooseDirectories_ : !canChooseFiles_) return std::nullopt;
+    if (!isDirectory && allowedFileTypes_ && !allowedFileTypes_->empty()) {
+        std::string extension = std::filesystem::path(path).extension().string();
+        if (extension.empty() || std::find(allowedFileTypes_->begin(), allowedFileTypes_->end(), extension.substr(1)) == allowedFileTypes_->end())
+            return std::nullopt;
+    }
     URL item = URL::fileURLWithPath(path);
     if (auto d = delegate(); d && !d->panelShouldEnableURL(self<NSOpenPanel>(), item)) return std::nullopt;
     return item;

@@ -19,6 +19,7 @@ inline constexpr NSModalResponse NSModalResponseCancel = 0;
 inline constexpr NSModalResponse NSModalResponseOK = 1;
 
 class NSOpenPanel;
+class NSWindow;
 
 // What a panel asks its delegate; every method answers as AppKit does without a delegate.
 class NSOpenSavePanelDelegate {
@@ -65,6 +66,11 @@ public:
     void setDelegate(const std::shared_ptr<NSOpenSavePanelDelegate>& delegate) { delegate_ = delegate; }
     const std::shared_ptr<NSView>& accessoryView() const { return accessoryView_; }
     void setAccessoryView(std::shared_ptr<NSView> view) { accessoryView_ = std::move(view); }
+    // File name extensions a chosen file must have (none: any file).
+    const std::optional<std::vector<std::string>>& allowedFileTypes() const { return allowedFileTypes_; }
+    void setAllowedFileTypes(std::optional<std::vector<std::string>> types) { allowedFileTypes_ = std::move(types); }
+    const std::optional<std::string>& identifier() const { return identifier_; }
+    void setIdentifier(std::optional<std::string> identifier) { identifier_ = std::move(identifier); }
     bool isAccessoryViewDisclosed() const { return accessoryViewDisclosed_; }
     void setAccessoryViewDisclosed(bool disclosed) { accessoryViewDisclosed_ = disclosed; }
     // The accessory view's buttons, depth-first.
@@ -75,6 +81,8 @@ public:
     // Shows the panel without blocking; the user acts once the caller has returned to the main
     // loop, and the completion then runs on the main thread with the response.
     void begin(std::function<void(NSModalResponse)> completion);
+    // The same as a sheet on the window, which the sheet keeps until the user has answered.
+    void beginSheetModalForWindow(const std::shared_ptr<NSWindow>& window, std::function<void(NSModalResponse)> completion);
     // Takes the panel off the screen. A panel begun without blocking ends as cancelled, and its
     // completion runs at once.
     void close();
@@ -104,6 +112,8 @@ private:
     std::optional<URL> directoryURL_;
     std::weak_ptr<NSOpenSavePanelDelegate> delegate_;
     std::shared_ptr<NSView> accessoryView_;
+    std::optional<std::vector<std::string>> allowedFileTypes_;
+    std::optional<std::string> identifier_;
     bool accessoryViewDisclosed_ = false;
 
     bool visible_ = false;

@@ -198,9 +198,12 @@ void NSWindow::setFrame(const CGRect& frame, bool display) {
     CGRect f = sanitized(frame);
     bool moved = !(f.origin == frame_.origin), resized = !(f.size == frame_.size);
     if (!moved && !resized) return;
+    CGPoint delta{f.origin.x - frame_.origin.x, f.origin.y - frame_.origin.y};
     frame_ = f;
     if (resized) layoutFrameView();
     publishFrame();
+    if (moved)
+        for (const auto& child : children_) child->setFrameOrigin({child->frame_.origin.x + delta.x, child->frame_.origin.y + delta.y});
     if (resized) post(NSWindowDidResizeNotification);
     if (moved) post(NSWindowDidMoveNotification);
     if (display) displayIfNeeded();
@@ -321,6 +324,7 @@ void NSWindow::orderFront(const ObjectRef&) {
         needsCommit_ = true;
     }
     setNeedsUpdate();
+    for (const auto& child : children_) child->orderFront();
 }
 
 void NSWindow::orderFrontRegardless() { orderFront(); }
@@ -334,6 +338,7 @@ void NSWindow::orderBack(const ObjectRef&) {
 void NSWindow::orderOut(const ObjectRef&) {
     if (closed_ || !visible_) return;
     visible_ = false;
+    for (const auto& child : children_) child->orderOut();
     server().update(static_cast<std::uint32_t>(number_), [](sim::Window& w) { w.onScreen = false; });
     Registry& r = registry();
     bool wasKey = r.key.lock().get() == this, wasMain = r.main.lock().get() == this;
@@ -408,6 +413,7 @@ void NSWindow::close() {
     if (auto d = delegate()) d->windowWillClose(notification);
     NSNotificationCenter::defaultCenter()->postNotification(notification);
     orderOut();
+    if (auto parent = parentWindow()) parent->removeChildWindow(hold);
     closed_ = true;
     server().removeWindow(static_cast<std::uint32_t>(number_));
     picture_.reset();
@@ -619,6 +625,58 @@ void NSWindow::render() {
 }
 
 sim::BitmapRef NSWindow::picture() const { return picture_; }
+
+void NSWindow::performMiniaturize(const ObjectRef& sender) {
+    if (styleMask_ & NSWindowStyleMaskMiniaturizable) miniaturize(sender);
+}
+
+void NSWindow::miniaturize(const ObjectRef&) {
+    if (closed_ || miniaturized_) return;
+    orderOut();
+    miniaturized_ = true;
+    server().update(static_cast<std::uint32_t>(number_), [](sim::Window& w) { w.minimized = true; });
+    post(NSWindowDidMiniaturizeNotification);
+}
+
+void NSWindow::deminiaturize(const ObjectRef&) {
+    if (closed_ || !miniaturized_) return;
+    miniaturized_ = false;
+    server().update(static_cast<std::uint32_t>(number_), [](sim::Window& w) { w.minimized = false; });
+    orderFront();
+    post(NSWindowDidDeminiaturizeNotification);
+}
+
+void NSWindow::toggleFullScreen(const ObjectRef&) {
+    if (closed_) return;
+    bool entering = !(styleMask_ & NSWindowStyleMaskFullScreen);
+    if (entering) {
+        frameBeforeFullScreen_ = frame_;
+        auto s = screen();
+        if (!s) s = NSScreen::mainScreen();
+        setStyleMask(styleMask_ | NSWindowStyleMaskFullScreen);
+        if (s) setFrame(s->frame(), true);
+    } else {
+        setStyleMask(styleMask_ & ~std::uint64_t{NSWindowStyleMaskFullScreen});
+        setFrame(frameBeforeFullScreen_, true);
+    }
+    server().update(static_cast<std::uint32_t>(number_), [entering](sim::Window& w) { w.fullScreen = entering; });
+    post(entering ? NSWindowDidEnterFullScreenNotification : NSWindowDidExitFullScreenNotification);
+}
+
+void NSWindow::addChildWindow(const std::shared_ptr<NSWindow>& child, Ordering) {
+    if (!child || child.get() == this) return;
+    if (auto old = child->parentWindow()) old->removeChildWindow(child);
+    child->parent_ = self<NSWindow>();
+    children_.push_back(child);
+    if (visible_) child->orderFront();
+}
+
+void NSWindow::removeChildWindow(const std::shared_ptr<NSWindow>& child) {
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    child->parent_.reset();
+    children_.erase(it);
+}
 
 void NSWindow::post(const char* name) {
     auto notification = NSNotification::make(name, std::const_pointer_cast<NSObject>(shared_from_this()));

@@ -57,6 +57,10 @@ inline constexpr const char* NSWindowDidResignMainNotification = "NSWindowDidRes
 inline constexpr const char* NSWindowWillCloseNotification = "NSWindowWillCloseNotification";
 inline constexpr const char* NSWindowDidResizeNotification = "NSWindowDidResizeNotification";
 inline constexpr const char* NSWindowDidMoveNotification = "NSWindowDidMoveNotification";
+inline constexpr const char* NSWindowDidMiniaturizeNotification = "NSWindowDidMiniaturizeNotification";
+inline constexpr const char* NSWindowDidDeminiaturizeNotification = "NSWindowDidDeminiaturizeNotification";
+inline constexpr const char* NSWindowDidEnterFullScreenNotification = "NSWindowDidEnterFullScreenNotification";
+inline constexpr const char* NSWindowDidExitFullScreenNotification = "NSWindowDidExitFullScreenNotification";
 
 // The height of a title bar above a titled window's content.
 inline constexpr CGFloat NSWindowTitlebarHeight = 28;
@@ -179,6 +183,30 @@ public:
     void performClose(const ObjectRef& sender = nullptr);
     void close();
     bool isClosed() const { return closed_; }
+    // Kept for callers: windows here live as long as someone holds them.
+    bool isReleasedWhenClosed() const { return releasedWhenClosed_; }
+    void setReleasedWhenClosed(bool released) { releasedWhenClosed_ = released; }
+    // Whether the user can move the window by dragging it; code can always move it.
+    bool isMovable() const { return movable_; }
+    void setMovable(bool movable) { movable_ = movable; }
+
+    // Minimising into the Dock: the window leaves the screen until deminiaturized.
+    void performMiniaturize(const ObjectRef& sender = nullptr);
+    void miniaturize(const ObjectRef& sender = nullptr);
+    void deminiaturize(const ObjectRef& sender = nullptr);
+    bool isMiniaturized() const { return miniaturized_; }
+    // Full screen: the style mask gains NSWindowStyleMaskFullScreen and the frame fills the screen;
+    // toggling again gives the frame back.
+    void toggleFullScreen(const ObjectRef& sender = nullptr);
+
+    // Child windows: held by their parent, ordered above it whenever it is ordered in, moved with
+    // it, and taken off the screen with it (only ordering above is offered here). A window has at
+    // most one parent.
+    enum class Ordering { below = -1, above = 1 };
+    void addChildWindow(const std::shared_ptr<NSWindow>& child, Ordering ordering);
+    void removeChildWindow(const std::shared_ptr<NSWindow>& child);
+    const std::vector<std::shared_ptr<NSWindow>>& childWindows() const { return children_; }
+    std::shared_ptr<NSWindow> parentWindow() const { return parent_.lock(); }
 
     // The editor the window lends its text fields, made on first use.
     std::shared_ptr<NSText> fieldEditor();
@@ -242,6 +270,12 @@ private:
     bool acceptsMouseMoved_ = false;
     bool visible_ = false;
     bool closed_ = false;
+    bool releasedWhenClosed_ = true;
+    bool movable_ = true;
+    bool miniaturized_ = false;
+    CGRect frameBeforeFullScreen_;
+    std::vector<std::shared_ptr<NSWindow>> children_;
+    std::weak_ptr<NSWindow> parent_;
     std::weak_ptr<NSResponder> firstResponder_;
     std::weak_ptr<NSView> mouseDownView_;  // the view that took the last mouse-down
     bool needsUpdate_ = true;

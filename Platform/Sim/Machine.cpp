@@ -215,15 +215,21 @@ void Machine::setKeyboardLayout(std::optional<std::string> name) {
     keyboardLayout_ = std::move(name);
 }
 
-void Machine::pushModalAnswer(int buttonIndex) {
+void Machine::pushModalAnswer(int buttonIndex, bool ticksSuppression) {
     std::lock_guard lock(mutex_);
-    modalAnswers_.push_back(buttonIndex);
+    modalAnswers_.push_back({buttonIndex, ticksSuppression});
 }
 
 std::optional<int> Machine::takeModalAnswer() {
+    auto choice = takeModalChoice();
+    if (!choice) return std::nullopt;
+    return choice->buttonIndex;
+}
+
+std::optional<ModalAnswer> Machine::takeModalChoice() {
     std::lock_guard lock(mutex_);
     if (modalAnswers_.empty()) return std::nullopt;
-    int answer = modalAnswers_.front();
+    ModalAnswer answer = modalAnswers_.front();
     modalAnswers_.erase(modalAnswers_.begin());
     return answer;
 }

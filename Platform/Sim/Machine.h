@@ -42,6 +42,17 @@ struct ShownAlert {
     std::string informativeText;
     std::vector<std::string> buttons;
     std::int64_t response = 0;  // the button chosen, as the modal run returned it
+    std::optional<std::string> suppressionTitle;  // the suppression check box, when shown
+    bool suppressed = false;                      // whether the user left it ticked
+    bool hasAccessoryView = false;
+    bool sheet = false;  // run as a sheet on a window rather than application-modal
+};
+
+// What the simulated user does in an alert: the button they choose (0 the first) and whether
+// they tick its suppression check box on the way.
+struct ModalAnswer {
+    int buttonIndex = 0;
+    bool ticksSuppression = false;
 };
 
 // The world the tool runs in: system, screens, bundles, processes and input. One per process; tests
@@ -101,8 +112,9 @@ public:
 
     // Modal answers: each alert run takes the index of the button the user chooses (0 the first)
     // from this queue, first in first out, and is recorded with its texts.
-    void pushModalAnswer(int buttonIndex);
+    void pushModalAnswer(int buttonIndex, bool ticksSuppression = false);
     std::optional<int> takeModalAnswer();
+    std::optional<ModalAnswer> takeModalChoice();
     void recordAlert(ShownAlert alert);
     std::vector<ShownAlert> shownAlerts() const;
 
@@ -206,7 +218,7 @@ private:
     std::map<std::string, std::optional<std::string>> environment_;
     bool dark_ = false;
     std::optional<std::string> keyboardLayout_;
-    std::vector<int> modalAnswers_;
+    std::vector<ModalAnswer> modalAnswers_;
     std::vector<ShownAlert> shownAlerts_;
     std::vector<Screen> screens_;
     std::vector<std::string> bundles_;

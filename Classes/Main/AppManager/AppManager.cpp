@@ -7,6 +7,7 @@
 #include "Foundation/ProcessInfo.h"
 #include "KZCFNotificationCenter.h"
 #include "KZKit/KZRelaunch.h"
+#include "KZKit/KZUpdateWindowController.h"
 #include "KZKit/NSObject+KZNotification.h"
 #include "KZLanguage.h"
 #include "KZUserDefaults.h"
@@ -95,6 +96,7 @@ void AppManager::loadConfig() {
 
 void AppManager::setup() {
     loadConfig();
+    kz::KZUpdateWindowController::installAsUpdateWindowPresenter();
     auto self = this->self<AppManager>();
     std::weak_ptr<AppManager> weak = self;
     kz::addDistributedNotification(self, NSNotificationNamePreferencesConfigChanged_Zorvo, [weak](const auto&) {

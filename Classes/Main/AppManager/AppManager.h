@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Main/Config.h"
+#include "Main/AppManager/StatusManager.h"
 #include "ObjC/NSObject.h"
 
 namespace zorvo {
@@ -22,6 +23,8 @@ public:
     // a settings change, registered system-wide with the shortcut manager then. Absent when the
     // settings held none.
     const std::shared_ptr<kz::KZShortcut>& hotKeyInForce() const { return hotKeyInForce_; }
+    // The status-menu actions, made with the manager and kept for the whole run.
+    const std::shared_ptr<StatusManager>& status() const { return status_; }
 
     // Every way the tool quits: the application's normal terminate request (sender absent), with
     // the reason told to the reporter (`reason` names the cause in the record, `text` is for
@@ -48,6 +51,7 @@ private:
 
     std::shared_ptr<Config> config_;
     std::shared_ptr<kz::KZShortcut> hotKeyInForce_;
+    std::shared_ptr<StatusManager> status_ = StatusManager::make();
     // A relaunch for the language is under way: this instance is about to quit.
     bool relaunching_ = false;
 };
