@@ -186,9 +186,6 @@ public:
     // Kept for callers: windows here live as long as someone holds them.
     bool isReleasedWhenClosed() const { return releasedWhenClosed_; }
     void setReleasedWhenClosed(bool released) { releasedWhenClosed_ = released; }
-    // Whether the user can move the window by dragging it; code can always move it.
-    bool isMovable() const { return movable_; }
-    void setMovable(bool movable) { movable_ = movable; }
 
     // Minimising into the Dock: the window leaves the screen until deminiaturized.
     void performMiniaturize(const ObjectRef& sender = nullptr);
@@ -271,7 +268,6 @@ private:
     bool visible_ = false;
     bool closed_ = false;
     bool releasedWhenClosed_ = true;
-    bool movable_ = true;
     bool miniaturized_ = false;
     CGRect frameBeforeFullScreen_;
     std::vector<std::shared_ptr<NSWindow>> children_;

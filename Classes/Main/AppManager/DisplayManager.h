@@ -34,7 +34,6 @@ public:
         Entries apps;
     };
 
-    static constexpr const char* NSNotificationNameTerminateApp = "NSNotificationNameTerminateApp";
     static constexpr const char* NSNotificationNameChangeFocuesWindow = "NSNotificationNameChangeFocuesWindow";
     static constexpr const char* kRunningAppKey = "runningApp";
 
