@@ -19,8 +19,11 @@ constexpr const char* kInterface = "org.zorvo.DistributedNotifications";
 constexpr const char* kMember = "Posted";
 // name, whether an object follows, object, user info as an XML property list ("" for none), sender pid
 constexpr const char* kSignature = "sbssi";
-// A flood of notices is read in passes of this many messages, so the run loop's timers still run.
+// A flood of notices is read in passes of at most this many messages, so the run loop's timers
+// still run, and of about this many bytes, so that a burst of large ones that came while the main
+// thread was busy is not all held at once: what the pass leaves waits in the bus.
 constexpr int kMessagesPerPass = 256;
+constexpr std::size_t kBytesPerPass = 1024 * 1024;
 
 // Splits text at each separator.
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -82,7 +85,9 @@ int BusCallbacks::onSignal(sd_bus_message* m, void* transport, sd_bus_error*) {
     // The user info stays text: only a receiver that observes the name reads it.
     DistributedMessage message{name ? name : "", std::nullopt, Value(), pid, info ? info : ""};
     if (hasObject) message.object = object ? object : "";
-    static_cast<DistributedTransport*>(transport)->inbox_.push_back(std::move(message));
+    auto* self = static_cast<DistributedTransport*>(transport);
+    self->inboxBytes_ += message.name.size() + message.object.value_or("").size() + message.encodedUserInfo.size();
+    self->inbox_.push_back(std::move(message));
     return 0;
 }
 
@@ -112,6 +117,7 @@ DistributedTransport::DistributedTransport() {
         trouble_ = Trouble::none;
         address_.clear();
         inbox_.clear();
+        inboxBytes_ = 0;
     });
 }
 
@@ -307,7 +313,7 @@ void DistributedTransport::drain() {
             }
         }
         bool more = false;
-        for (int i = 0; bus_ && i < kMessagesPerPass; ++i) {
+        for (int i = 0; bus_ && !more; ++i) {
             int r = sd_bus_process(bus_, nullptr);
             if (r < 0 || sd_bus_is_open(bus_) <= 0) {
                 disconnectLocked();
@@ -316,11 +322,12 @@ void DistributedTransport::drain() {
                 break;
             }
             if (r == 0) break;
-            more = i + 1 == kMessagesPerPass;
+            more = i + 1 == kMessagesPerPass || inboxBytes_ >= kBytesPerPass;
         }
         // What sd-bus has already read does not wake the socket's source: come back for it.
         if (more) RunLoop::main().perform([this] { drain(); });
         received.swap(inbox_);
+        inboxBytes_ = 0;
     }
     for (const auto& message : received) deliver(message);
 }

@@ -93,6 +93,7 @@ private:
     Trouble trouble_ = Trouble::none;  // said last, so each change is said once
     std::shared_ptr<RunLoopSource> source_;
     std::vector<DistributedMessage> inbox_;
+    std::size_t inboxBytes_ = 0;  // what the inbox holds, for the bound of a pass
 
     std::mutex listenersMutex_;
     std::map<int, Listener> listeners_;

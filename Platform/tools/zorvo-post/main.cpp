@@ -1,7 +1,7 @@
 // zorvo-post: posts a distributed notification, or waits for one (and answers it), so that a person or
 // a test can drive a running tool from outside.
 //
-//   zorvo-post NAME [USERINFO]                       post NAME
+//   zorvo-post NAME [--repeat N] [USERINFO]          post NAME (N times, one after another)
 //   zorvo-post --wait NAME [--timeout S]             print the first NAME that arrives
 //   zorvo-post --answer NAME [--timeout S] [USERINFO]
 //                                                    on the first NAME, answer NAME__KZ__callback
@@ -34,11 +34,12 @@ struct Options {
     mac::Value userInfo;
     std::string encodedUserInfo;  // sent as it is
     double timeout = 10;
+    long repeat = 1;
 };
 
 int usage(const std::string& problem) {
     std::cerr << "zorvo-post: " << problem << "\n"
-              << "usage: zorvo-post [--wait|--answer] NAME [--timeout S] [--plist XML | --plist-file FILE | key=value ...]\n";
+              << "usage: zorvo-post [--wait|--answer] NAME [--timeout S | --repeat N] [--plist XML | --plist-file FILE | key=value ...]\n";
     return 2;
 }
 
@@ -54,6 +55,10 @@ std::optional<std::string> parse(int argc, char** argv, Options& options) {
             char* end = nullptr;
             options.timeout = std::strtod(args[++i].c_str(), &end);
             if (!end || *end || options.timeout <= 0) return "bad timeout";
+        } else if (arg == "--repeat" && hasNext) {
+            char* end = nullptr;
+            options.repeat = std::strtol(args[++i].c_str(), &end, 10);
+            if (!end || *end || options.repeat < 1) return "bad repeat count";
         } else if (arg == "--plist" && hasNext) {
             auto value = mac::PropertyList::parse(args[++i]);
             if (!value) return "the user info is not a property list";
@@ -76,6 +81,7 @@ std::optional<std::string> parse(int argc, char** argv, Options& options) {
     if (given > 1) return "give the user info one way: --plist, --plist-file or pairs";
     if (!pairs.empty()) options.userInfo = pairs;
     if (options.mode == Options::Mode::wait && given > 0) return "--wait takes no user info";
+    if (options.mode != Options::Mode::post && options.repeat != 1) return "only a post repeats";
     return std::nullopt;
 }
 
@@ -102,7 +108,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.mode == Options::Mode::post) {
-        transport.post({options.name, std::nullopt, options.userInfo, 0, options.encodedUserInfo});
+        for (long i = 0; i < options.repeat; ++i)
+            transport.post({options.name, std::nullopt, options.userInfo, 0, options.encodedUserInfo});
         transport.waitUntilRouted();
         return 0;
     }
