@@ -1,0 +1,71 @@
+// The shared settings file as the tool finds it on disk, whatever wrote it: the tool loads its
+// settings from it, then stores one value into the same suite. The stored value is read back, the
+// keys the file held are kept, and a file that could not be read is kept aside byte for byte.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Dispatch/Clock.h"
+#include "Dispatch/RunLoop.h"
+#include "Foundation/NSUserDefaults.h"
+#include "Foundation/PropertyList.h"
+#include "KZUserDefaults.h"
+#include "Main/AppManager/AppManager.h"
+#include "Main/NotificationNames.h"
+#include "Sim/Machine.h"
+
+namespace {
+
+constexpr const char* kWrittenKey = "fuzz.written";
+
+struct MachineRoot {
+    std::string path = (std::filesystem::temp_directory_path() / "zorvo-fuzz-XXXXXX").string();
+    bool made = mkdtemp(path.data()) != nullptr;
+    MachineRoot() { mac::Clock::useVirtualTime(1797325200.0); }
+    ~MachineRoot() {
+        std::error_code ec;
+        if (made) std::filesystem::remove_all(path, ec);
+    }
+};
+
+std::string readAll(const std::string& file) { return mac::ReadHostFile(file).value_or(std::string()); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const MachineRoot root;
+    if (!root.made) return 0;
+    auto& machine = mac::sim::Machine::shared();
+    mac::RunLoop::main().reset();
+    machine.reset();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root.path, ec)) std::filesystem::remove_all(entry.path(), ec);
+    machine.setRoot(root.path);
+    machine.setConsoleUser("fuzz");
+
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::string file = machine.hostPath(mac::NSUserDefaults::domainFilePath(zorvo::kZorvoGroupName));
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    std::ofstream(file, std::ios::binary) << bytes;
+
+    auto defaults = kz::KZUserDefaults::shared();
+    defaults->setGroupName(zorvo::kZorvoGroupName);
+    zorvo::AppManager::shared()->loadConfig();
+    if (!zorvo::AppManager::shared()->config()) abort();
+
+    auto before = defaults->groupDefaults()->persistentDomainForName(zorvo::kZorvoGroupName);
+    defaults->setObjectForGroupKey(mac::Value(std::int64_t{7}), kWrittenKey);
+    if (defaults->integerForGroupKey(kWrittenKey) != 7) abort();
+    auto after = mac::PropertyList::parse(readAll(file));
+    if (!after || !after->isDictionary() || (*after->dictionary())[kWrittenKey] != mac::Value(std::int64_t{7})) abort();
+    if (before) {
+        for (const auto& [key, value] : *before)
+            if (key != kWrittenKey && (*after->dictionary())[key] != value) abort();
+    } else if (!bytes.empty() && readAll(file + ".damaged") != bytes) {
+        abort();
+    }
+    return 0;
+}
