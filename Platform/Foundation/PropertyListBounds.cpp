@@ -74,12 +74,8 @@ private:
                 if (!readLength(at, length)) return false;
                 std::uint64_t unit = type == 0x6 ? 2 : 1;
                 if (length > (table_ - at) / unit) return false;
-                for (std::uint64_t k = 0; k < length; ++k) {
-                    bool nul = unit == 1 ? bytes_[at + k] == '\0' : bytes_[at + 2 * k] == '\0' && bytes_[at + 2 * k + 1] == '\0';
-                    if (nul) return false;
-                }
                 object.isText = true;
-                return true;
+                return unit == 1 ? asciiText(at, length) : utf16Text(at, length);
             }
             case 0xA:  // array
             case 0xC:  // set
@@ -93,6 +89,28 @@ private:
                 return true;
             default: return true;  // numbers, dates, data, UIDs: libplist checks their extent itself
         }
+    }
+
+    // Seven-bit characters, as the kind says: a byte above them would read as text that is not UTF-8,
+    // which no writer can put back as it was.
+    bool asciiText(std::size_t at, std::uint64_t length) const {
+        for (std::uint64_t k = 0; k < length; ++k) {
+            unsigned char c = static_cast<unsigned char>(bytes_[at + k]);
+            if (c == 0 || c > 0x7F) return false;
+        }
+        return true;
+    }
+    // UTF-16 units, big-endian, each surrogate in a pair: a lone one has no UTF-8 form.
+    bool utf16Text(std::size_t at, std::uint64_t length) const {
+        for (std::uint64_t k = 0; k < length; ++k) {
+            std::uint64_t unit = bigEndian(bytes_, at + 2 * k, 2);
+            if (unit == 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                std::uint64_t next = ++k < length ? bigEndian(bytes_, at + 2 * k, 2) : 0;
+                if (next < 0xDC00 || next > 0xDFFF) return false;
+            }
+        }
+        return true;
     }
 
     std::uint64_t reference(const BinaryObject& object, std::uint64_t i) const {

@@ -16,8 +16,10 @@ public:
     static constexpr std::size_t kMaxObjects = std::size_t{1} << 20;
 
     // A binary list ("bplist00"): within the bounds, and whole: every offset and reference inside the
-    // file, no reference cycle, text keys only, and no text holding a NUL character (libplist keeps
-    // such a key and then aborts reading it back).
+    // file, no reference cycle, text keys only, no text holding a NUL character (libplist keeps such
+    // a key and then aborts reading it back), and texts that are what their kind says: ASCII texts of
+    // seven-bit characters, UTF-16 texts without lone surrogates (either would read as text that is
+    // not UTF-8, and a key written back from it would not be the key that was read).
     static bool acceptsBinary(const std::string& bytes);
     // An XML list: within the bounds (elements nested and counted), well-formed UTF-8 without NUL
     // characters, raw or as a character reference, as XML demands and libplist needs.

@@ -96,9 +96,7 @@ TEST_F(LoadNoticeFloodTest, TenThousandNoticesFromOtherProcessesLeaveTheToolAnsw
 
     // Three posters at once: their notices arrive interleaved. The first large notice keeps the main
     // thread busy until its poster is done, so the rest of them wait for the tool in a burst.
-    auto settings = post({NSNotificationNamePreferencesConfigChanged_Zorvo, "--repeat", "9000", "reason=flood"});
-    auto largeOnes = post({NSNotificationNamePreferencesConfigChanged_Zorvo, "--repeat", "100", "--plist-file", large});
-    auto foreign = post({kForeignName, "--repeat", "900", "key=value"});
+    std::unique_ptr<mac::test::ChildProcess> largeOnes;
     bool busy = false;
     observe(NSNotificationNamePreferencesConfigChanged_Zorvo, [&](const std::shared_ptr<mac::NSNotification>& n) {
         if (busy || !n->userInfo() || !n->userInfo()->find("rows")) return;
@@ -106,6 +104,9 @@ TEST_F(LoadNoticeFloodTest, TenThousandNoticesFromOtherProcessesLeaveTheToolAnsw
         for (long spins = 0; !largeOnes->hasExited() && spins < kMaxBusySpins; ++spins) {
         }
     });
+    auto settings = post({NSNotificationNamePreferencesConfigChanged_Zorvo, "--repeat", "9000", "reason=flood"});
+    largeOnes = post({NSNotificationNamePreferencesConfigChanged_Zorvo, "--repeat", "100", "--plist-file", large});
+    auto foreign = post({kForeignName, "--repeat", "900", "key=value"});
     for (auto* child : {settings.get(), largeOnes.get(), foreign.get()}) EXPECT_EQ(child->waitForExit(60), 0) << child->output();
     ASSERT_TRUE(runUntil([&] { return settingsNotices == 1 + 9100 && foreignNotices == 900; }, 60))
         << settingsNotices << " settings notices and " << foreignNotices << " others arrived";
@@ -113,7 +114,7 @@ TEST_F(LoadNoticeFloodTest, TenThousandNoticesFromOtherProcessesLeaveTheToolAnsw
     std::printf("   heap: %zu bytes at the start, peak %zu above it, %td after the flood\n", before, peakHeap - before,
                 static_cast<std::ptrdiff_t>(after) - static_cast<std::ptrdiff_t>(before));
 
-    // The large user infos alone come to 25 MB: held at once, they would show in the peak.
+    // The large user infos come to about 27 MB: held at once, they would show in the peak.
     constexpr std::size_t kMiB = 1024 * 1024;
     EXPECT_LT(peakHeap - before, 4 * kMiB) << "peak " << (peakHeap - before) << " bytes above the start";
     EXPECT_LT(after > before ? after - before : 0, kMiB) << "held " << (after - before) << " bytes after the flood";

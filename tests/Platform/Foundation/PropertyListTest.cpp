@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Foundation/PropertyListBounds.h"
 
 using mac::Dictionary;
@@ -129,4 +131,25 @@ TEST(PropertyList, MalformedDocumentsReadAsNothing) {
     ASSERT_TRUE(fine);
     EXPECT_EQ((*fine->dictionary())["ab"], Value(1));
     EXPECT_FALSE(PropertyList::parse(binaryWithKey('a', '\0')));
+
+    // Texts that are not what their kind says: written back, their keys would change.
+    struct Case {
+        const char* what;
+        std::string key;  // the text object of the dictionary's one key
+        std::optional<std::string> read;
+    };
+    const std::vector<Case> keys = {
+        {"ASCII text with a byte above seven bits", std::string("\x52" "a\xE9", 3), std::nullopt},
+        {"UTF-16 text", std::string("\x63\x00\xE9\xD8\x3D\xDE\x00", 7), "\xC3\xA9\xF0\x9F\x98\x80"},
+        {"UTF-16 text with a lone high surrogate", std::string("\x61\xD8\x3D", 3), std::nullopt},
+        {"UTF-16 text with a lone low surrogate", std::string("\x62\xDE\x00\x00\x41", 5), std::nullopt},
+    };
+    for (const auto& c : keys) {
+        SCOPED_TRACE(c.what);
+        auto read = PropertyList::parse(binaryOf({"\xD1\x01\x02", c.key, "\x10\x01"}));
+        ASSERT_EQ(read.has_value(), c.read.has_value());
+        if (read) {
+            EXPECT_EQ((*read->dictionary())[*c.read], Value(1));
+        }
+    }
 }
