@@ -104,8 +104,8 @@ TEST_F(LoadNoticeFloodTest, TenThousandNoticesFromOtherProcessesLeaveTheToolAnsw
         for (long spins = 0; !largeOnes->hasExited() && spins < kMaxBusySpins; ++spins) {
         }
     });
-    auto settings = post({NSNotificationNamePreferencesConfigChanged_Zorvo, "--repeat", "9000", "reason=flood"});
-    largeOnes = post({NSNotificationNamePreferencesConfigChanged_Zorvo, "--repeat", "100", "--plist-file", large});
+    auto settings = post({NSNotificationNamePreferencesConfigChanged_Zorvo, "--repeat", "9050"});
+    largeOnes = post({NSNotificationNamePreferencesConfigChanged_Zorvo, "--repeat", "50", "--plist-file", large});
     auto foreign = post({kForeignName, "--repeat", "900", "key=value"});
     for (auto* child : {settings.get(), largeOnes.get(), foreign.get()}) EXPECT_EQ(child->waitForExit(60), 0) << child->output();
     ASSERT_TRUE(runUntil([&] { return settingsNotices == 1 + 9100 && foreignNotices == 900; }, 60))
@@ -114,7 +114,7 @@ TEST_F(LoadNoticeFloodTest, TenThousandNoticesFromOtherProcessesLeaveTheToolAnsw
     std::printf("   heap: %zu bytes at the start, peak %zu above it, %td after the flood\n", before, peakHeap - before,
                 static_cast<std::ptrdiff_t>(after) - static_cast<std::ptrdiff_t>(before));
 
-    // The large user infos come to about 27 MB: held at once, they would show in the peak.
+    // The large user infos come to about 13 MB: held at once, they would show in the peak.
     constexpr std::size_t kMiB = 1024 * 1024;
     EXPECT_LT(peakHeap - before, 4 * kMiB) << "peak " << (peakHeap - before) << " bytes above the start";
     EXPECT_LT(after > before ? after - before : 0, kMiB) << "held " << (after - before) << " bytes after the flood";

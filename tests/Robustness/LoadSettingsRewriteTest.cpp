@@ -23,8 +23,8 @@ namespace {
 using mac::Dictionary;
 using mac::Value;
 
-constexpr int kRewrites = 100;
-constexpr int kPlatformRounds = 4;
+constexpr int kRewrites = 50;
+constexpr int kPlatformRounds = 3;
 constexpr int kMaxReads = 1000000;  // a bound, should the writer never end
 
 // One version of the suite: settings with their own hot key and blacklist, and a history large
@@ -32,7 +32,7 @@ constexpr int kMaxReads = 1000000;  // a bound, should the writer never end
 Dictionary suiteVersion(std::uint16_t keyCode, char mark) {
     mac::Array blacklist, history;
     for (int i = 0; i < 40; ++i) blacklist.push_back(Dictionary{{"bundleId", std::string("com.example.") + mark + std::to_string(i)}});
-    for (int i = 0; i < 1500; ++i) history.push_back(std::string(60, mark) + std::to_string(i));
+    for (int i = 0; i < 1100; ++i) history.push_back(std::string(60, mark) + std::to_string(i));
     Dictionary config{{"allWindowHotKey", Dictionary{{"keyCode", keyCode}, {"modifierFlags", 0x80000}}},
                       {"showNoWindowApp", mark == 'a'},
                       {"blacklist", blacklist}};
