@@ -1,16 +1,20 @@
 #include "Testing/HeapBytes.h"
 
+#include <malloc.h>
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
 #define ZORVO_SANITIZER_ALLOCATOR 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#include <sanitizer/allocator_interface.h>
 #define ZORVO_SANITIZER_ALLOCATOR 1
 #endif
 #endif
 
-#include <malloc.h>
+#ifdef ZORVO_SANITIZER_ALLOCATOR
+// The sanitizers' allocator counts what is in use (not what it keeps aside to catch late uses);
+// declared here since not every compiler ships the header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace mac::test {
 
