@@ -123,8 +123,11 @@ plist_t toNode(const Value& v, std::size_t depth) {
         case Value::Kind::text: return plist_new_string(v.string()->c_str());
         case Value::Kind::data: return plist_new_data(reinterpret_cast<const char*>(v.data()->data()), v.data()->size());
         case Value::Kind::date: {
+            // libplist keeps a date as 32-bit seconds from 2001 (1933 to 2069): one outside them
+            // cannot be written, rather than written as another.
             double t = v.date()->timeIntervalSinceReferenceDate;
             double sec = std::floor(t);
+            if (!(sec >= std::numeric_limits<int32_t>::min() && sec <= std::numeric_limits<int32_t>::max())) return nullptr;
             return plist_new_date(static_cast<int32_t>(sec), static_cast<int32_t>(std::lround((t - sec) * 1e6)));
         }
         case Value::Kind::url: return plist_new_string(v.url()->absoluteString().c_str());

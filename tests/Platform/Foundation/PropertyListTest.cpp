@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 #include "Foundation/PropertyListBounds.h"
@@ -110,6 +111,33 @@ TEST(PropertyList, RoundTripsBothFormatsKeepingKindsAndOrder) {
         EXPECT_TRUE((*back->dictionary())["a"].isBool());
     }
     EXPECT_FALSE(PropertyList::serialize(Value(mac::Array{Value()})));  // an absent value has no plist form
+}
+
+TEST(PropertyList, DatesOutsideWhatTheFormatHoldsAreNotWritten) {
+    struct Case {
+        const char* what;
+        double sinceReferenceDate;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"2026", 819'000'000.0, true},
+        {"1933, the earliest second", -2147483648.0, true},
+        {"2069, the last second", 2147483647.0, true},
+        {"2100", 3'124'137'600.0, false},
+        {"1900", -3'187'296'000.0, false},
+        {"no date at all", std::nan(""), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Value date(mac::Date{c.sinceReferenceDate});
+        for (auto format : {PropertyList::Format::xml, PropertyList::Format::binary}) {
+            auto bytes = PropertyList::serialize(Value(Dictionary{{"when", date}}), format);
+            ASSERT_EQ(bytes.has_value(), c.written);
+            if (bytes) {
+                EXPECT_EQ((*PropertyList::parse(*bytes)->dictionary())["when"], date);
+            }
+        }
+    }
 }
 
 TEST(PropertyList, MalformedDocumentsReadAsNothing) {
