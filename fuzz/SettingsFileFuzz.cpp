@@ -1,6 +1,7 @@
 // The shared settings file as the tool finds it on disk, whatever wrote it: the tool loads its
 // settings from it, then stores one value into the same suite. The stored value is read back, the
-// keys the file held are kept, and a file that could not be read is kept aside byte for byte.
+// keys the file held are kept, a file that could not be read is kept aside byte for byte, and one
+// that cannot be written back is left as it is.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -59,6 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto before = defaults->groupDefaults()->persistentDomainForName(zorvo::kZorvoGroupName);
     defaults->setObjectForGroupKey(mac::Value(std::int64_t{7}), kWrittenKey);
     if (defaults->integerForGroupKey(kWrittenKey) != 7) abort();
+    // A file holding a value this platform cannot write back (a date libplist cannot hold) stays as
+    // it was; the stored value waits in memory.
+    if (before && !mac::PropertyList::serialize(mac::Value(*before), mac::PropertyList::Format::binary)) {
+        if (readAll(file) != bytes) abort();
+        return 0;
+    }
     auto after = mac::PropertyList::parse(readAll(file));
     if (!after || !after->isDictionary() || (*after->dictionary())[kWrittenKey] != mac::Value(std::int64_t{7})) abort();
     if (before) {
