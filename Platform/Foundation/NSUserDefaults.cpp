@@ -31,6 +31,8 @@ MAC_OBJECT_IMPL(NSUserDefaults, NSObject)
 namespace {
 
 constexpr const char* kGlobalFileDomain = ".GlobalPreferences";
+// Reads of a file that is being rewritten in place, before it counts as changing.
+constexpr int kReadAttempts = 8;
 
 // The application's own domain: the main bundle's identifier; a bare executable without one uses
 // its own name, as it does on macOS.
@@ -195,21 +197,35 @@ private:
         for (const auto& change : d.pending) change(d.values);
     }
 
-    static std::optional<std::string> bytesOf(const std::string& file) {
+    // A program that rewrites the file in place, not through a rename, may change it while it is
+    // read, and the bytes read would then join the start of one version to the end of another, which
+    // may still parse. So bytes count only when a second read gives the same; a file that keeps
+    // changing reads as none for now, and `settled` is false.
+    static std::optional<std::string> bytesOf(const std::string& file, bool* settled = nullptr) {
+        if (settled) *settled = true;
         std::error_code ec;
         auto size = fs::file_size(file, ec);
         if (ec || size > PropertyListBounds::kMaxBytes) return std::nullopt;
-        return ReadHostFile(file);
+        auto bytes = ReadHostFile(file);
+        for (int attempt = 0; bytes && attempt < kReadAttempts; ++attempt) {
+            auto again = ReadHostFile(file);
+            if (again == bytes) return bytes;
+            bytes = std::move(again);
+        }
+        if (settled) *settled = !bytes;
+        return std::nullopt;
     }
 
     // The file's contents as they are now, for a read: read again whenever the file changed since
-    // we last saw it.
+    // we last saw it, or was changing when we last read it.
     DomainFile& current(const std::string& file) {
         DomainFile& d = files_[file];
         auto stamp = stampOf(file);
         if (d.loaded && stamp == d.stamp) return d;
-        d.stamp = stamp;
-        load(d, stamp ? bytesOf(file) : std::nullopt);
+        bool settled = true;
+        load(d, stamp ? bytesOf(file, &settled) : std::nullopt);
+        d.stamp = settled ? stamp : std::nullopt;
+        if (!settled) d.loaded = false;
         return d;
     }
 
