@@ -9,6 +9,7 @@
 #include "Dispatch/DispatchQueue.h"
 #include "KZHud/KZHudProgressView.h"
 #include "KZKit/KZResources.h"
+#include "ObjC/SharedInstance.h"
 
 namespace kz {
 
@@ -28,8 +29,9 @@ bool hidesAfter(const std::optional<double>& hideAfter) { return hideAfter && *h
 }  // namespace
 
 KZHudConfig& KZHud::config() {
-    static KZHudConfig config;
-    return config;
+    // Process-wide, and fresh on every launch of the machine.
+    static const SharedInstance<KZHudConfig> instance([] { return std::make_shared<KZHudConfig>(); });
+    return *instance.get();
 }
 
 std::shared_ptr<KZHud> KZHud::make() {

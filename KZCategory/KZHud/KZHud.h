@@ -53,15 +53,16 @@ public:
     // Class operations. `window` none: the key window. `hideAfter` none or negative (or not a
     // number): the HUD stays until hidden. Without a target window the HUD is never shown and the
     // completion never runs.
-    static std::shared_ptr<KZHud> showSuccess(const std::string& text, const std::shared_ptr<mac::NSWindow>& window = nullptr,
+    // The window is always passed (none for the key window), which tells them from the instance
+    // operations of the same names.
+    static std::shared_ptr<KZHud> showSuccess(const std::string& text, const std::shared_ptr<mac::NSWindow>& window,
                                               std::optional<double> hideAfter = 1.0, Completion completion = {});
-    static std::shared_ptr<KZHud> showError(const std::string& text, const std::shared_ptr<mac::NSWindow>& window = nullptr,
+    static std::shared_ptr<KZHud> showError(const std::string& text, const std::shared_ptr<mac::NSWindow>& window,
                                             std::optional<double> hideAfter = 1.0, Completion completion = {});
-    static std::shared_ptr<KZHud> showText(const std::string& text, const std::shared_ptr<mac::NSWindow>& window = nullptr,
+    static std::shared_ptr<KZHud> showText(const std::string& text, const std::shared_ptr<mac::NSWindow>& window,
                                            std::optional<double> hideAfter = 1.0, Completion completion = {});
-    static std::shared_ptr<KZHud> showLoading(const std::string& text, const std::shared_ptr<mac::NSWindow>& window = nullptr);
-    static std::shared_ptr<KZHud> showProgress(float progress, const std::optional<std::string>& text = std::nullopt,
-                                               const std::shared_ptr<mac::NSWindow>& window = nullptr);
+    static std::shared_ptr<KZHud> showLoading(const std::string& text, const std::shared_ptr<mac::NSWindow>& window);
+    static std::shared_ptr<KZHud> showProgress(float progress, const std::optional<std::string>& text, const std::shared_ptr<mac::NSWindow>& window);
     static std::shared_ptr<KZHud> showCustomView(const std::shared_ptr<mac::NSView>& view, const std::string& text,
                                                  const std::shared_ptr<mac::NSWindow>& window = nullptr,
                                                  std::optional<double> hideAfter = std::nullopt, Completion completion = {});

@@ -104,8 +104,9 @@ void NSProgressIndicator::updateSpinner() {
     bool spinning = style_ == NSProgressIndicatorStyle::spinning;
     spinner_->setHidden(!spinning || (!animating_ && !displayedWhenStopped_));
     CGRect b = bounds();
-    if (spinning && !(spinner_->bounds().size == b.size)) spinner_->setContents(spokesImage(b.size));
+    bool redraw = spinning && (!spinner_->contents() || !(spinner_->bounds().size == b.size));
     spinner_->setFrame(b);
+    if (redraw) spinner_->setContents(spokesImage(b.size));
     bool turning = spinning && animating_;
     if (turning && !spinner_->animationForKey(kSpinKey)) {
         auto spin = CABasicAnimation::animationWithKeyPath("transform.rotation.z");
