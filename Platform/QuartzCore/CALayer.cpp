@@ -60,7 +60,9 @@ bool invert(const CGAffineTransform& t, CGAffineTransform& out) {
 // The layers with animations, ticked while any of them still runs.
 struct AnimatingLayers {
     std::vector<std::weak_ptr<CALayer>> layers;
-    bool scheduled = false;
+    bool ticking = false;
+    double start = 0;         // when the ticking began
+    std::uint64_t frame = 0;  // ticks since then
 };
 
 std::shared_ptr<AnimatingLayers> animatingLayers() {
@@ -302,22 +304,32 @@ void CALayer::watchAnimations(const std::shared_ptr<CALayer>& layer) {
     auto watched = animatingLayers();
     auto& layers = watched->layers;
     if (std::none_of(layers.begin(), layers.end(), [&](const std::weak_ptr<CALayer>& w) { return w.lock() == layer; })) layers.push_back(layer);
-    if (watched->scheduled) return;
-    watched->scheduled = true;
-    // On a grid of the clock, so frames fall on the same moments however the animations began.
-    double next = (std::floor(Clock::monotonic() * kFramesPerSecond) + 1) / kFramesPerSecond;
-    RunLoop::main().performAt(next, [] { tickAnimations(); });
+    if (watched->ticking) return;
+    watched->ticking = true;
+    watched->start = Clock::monotonic();
+    watched->frame = 0;
+    scheduleAnimationTick();
+}
+
+void CALayer::scheduleAnimationTick() {
+    // Counted from the start rather than added up, so ticks land on whole frames of it.
+    auto watched = animatingLayers();
+    double at = watched->start + static_cast<double>(++watched->frame) / kFramesPerSecond;
+    RunLoop::main().performAt(at, [] { tickAnimations(); });
 }
 
 void CALayer::tickAnimations() {
     auto watched = animatingLayers();
-    watched->scheduled = false;
     std::vector<std::shared_ptr<CALayer>> running;
     for (const auto& weak : watched->layers)
         if (auto layer = weak.lock(); layer && layer->hasRunningAnimations()) running.push_back(layer);
     watched->layers.assign(running.begin(), running.end());
     for (const auto& layer : running) layer->changed();
-    if (!running.empty()) watchAnimations(running.front());
+    if (running.empty()) {
+        watched->ticking = false;
+    } else {
+        scheduleAnimationTick();
+    }
 }
 
 void CALayer::setHidden(bool hidden) {

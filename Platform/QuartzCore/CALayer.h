@@ -47,7 +47,8 @@ public:
 // - No implicit animation: every change shows its final value at the next commit. Explicit
 //   animations (addAnimation) change what is shown, not the layer's values: each starts when added
 //   and reads its progress from the platform clock whenever the tree is drawn. While one still runs
-//   the root hears of a change every 1/60 s of the clock, so its window draws the next frame; the
+//   the root hears of a change every 1/60 s of the clock (counted from when the first of them
+//   began), so its window draws the next frame; the
 //   end of its time and its removal reach its delegate on the main loop, once.
 // - The transform (affineTransform) turns the layer about its anchor point, within its superlayer.
 // - Contents drawn by the delegate are kept as an immutable image (the backing store) and redrawn
@@ -187,6 +188,7 @@ private:
     void applyFilters(CGContext& ctx);
     // Frames: every animating layer tells its root of a change at each tick of 1/60 s.
     static void watchAnimations(const std::shared_ptr<CALayer>& layer);
+    static void scheduleAnimationTick();
     static void tickAnimations();
     void renderPlaced(CGContext& ctx);
     void renderBody(CGContext& ctx);
