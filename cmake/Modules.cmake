@@ -19,13 +19,16 @@
 #   SystemConfiguration                                                        -> Sim
 #   ApplicationServices  Accessibility over the window server and menus  -> ObjC Dispatch CoreGraphics Foundation Sim
 #   CoreFoundation                                                             -> Foundation
-#   QuartzCore           layers, composited from their properties             -> ObjC CoreGraphics
+#   CoreImage            image filters over premultiplied pixels              -> ObjC CoreGraphics
+#   QuartzCore           layers, composited from their properties, their
+#                        animations on the platform clock        -> ObjC Dispatch CoreGraphics CoreImage
+#   AudioToolbox         the alert volume and the alert sound                  -> Foundation Carbon
 #   AppKit               views, windows, text through pango, the input router
-#                        (hot keys, then taps, then monitors)  -> Foundation CoreGraphics QuartzCore Carbon
+#                        (hot keys, then taps, then monitors)
+#                                          -> Foundation CoreGraphics QuartzCore Carbon AudioToolbox
 #   CryptoKit            hashes and AES-GCM over OpenSSL                       -> ObjC
 #   CommonCrypto         CCCrypt over OpenSSL
 #   Security             code signatures as the machine keeps them             -> Foundation
-#   AudioToolbox         the alert volume and the alert sound                  -> Foundation Carbon
 #   StoreKit             the review request                                    -> Foundation
 #   OSAKit               the AppleScript stand-in                              -> Foundation
 #   Scenario             scenario files: a machine described, and its timeline -> Foundation

@@ -1,5 +1,6 @@
 #include "AppKit/NSCell.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "AppKit/NSText.h"
@@ -100,7 +101,15 @@ NSStringAttributes NSCell::textAttributes() const {
     a.alignment = alignment_;
     // A scrolling line never wraps: it is clipped.
     a.lineBreakMode = scrollable_ ? NSLineBreakMode::byClipping : lineBreakMode_;
+    a.maximumLines = static_cast<int>(maximumLines_);
     return a;
+}
+
+void NSCell::setMaximumNumberOfLines(std::int64_t lines) {
+    lines = std::clamp<std::int64_t>(lines, 0, 1 << 20);
+    if (lines == maximumLines_) return;
+    maximumLines_ = lines;
+    changed();
 }
 
 CGSize NSCell::textSize(CGFloat width) const {

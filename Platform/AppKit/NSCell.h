@@ -71,6 +71,9 @@ public:
     void setBordered(bool bordered);
     bool isBezeled() const { return bezeled_; }
     void setBezeled(bool bezeled);
+    // Wrapped text stops after this many lines; 0: no limit.
+    std::int64_t maximumNumberOfLines() const { return maximumLines_; }
+    void setMaximumNumberOfLines(std::int64_t lines);
     std::shared_ptr<NSView> controlView() const { return controlView_.lock(); }
     void setControlView(const std::shared_ptr<NSView>& view) { controlView_ = view; }
 
@@ -128,6 +131,7 @@ private:
     bool scrollable_ = false;
     bool bordered_ = false;
     bool bezeled_ = false;
+    std::int64_t maximumLines_ = 0;
     std::weak_ptr<NSView> controlView_;
 };
 

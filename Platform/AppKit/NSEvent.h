@@ -78,6 +78,9 @@ public:
     std::int64_t windowNumber() const { return input_.windowNumber.value_or(0); }
     std::shared_ptr<NSWindow> window() const;
     int clickCount() const { return input_.clickCount; }
+    // How far a move or drag went since the last pointer event, in points (deltaY grows downwards).
+    double deltaX() const { return input_.deltaX; }
+    double deltaY() const { return input_.deltaY; }
     double scrollingDeltaX() const { return input_.deltaX; }
     double scrollingDeltaY() const { return input_.deltaY; }
     bool hasPreciseScrollingDeltas() const { return input_.preciseDeltas; }

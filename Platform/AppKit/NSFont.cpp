@@ -113,4 +113,24 @@ std::string NSFont::fontName() const {
     return name;
 }
 
+void NSFont::drawText(CGContext& ctx, const std::string& text, CGFloat fontSize, const CGRect& rect, const std::string& truncationMode,
+                      bool wrapped, const CGColor& color) const {
+    TextLayoutKey key{text, withSize(fontSize), rect.size.width};
+    key.singleLine = !wrapped;
+    if (wrapped) {
+        key.lineBreak = NSLineBreakMode::byWordWrapping;
+    } else if (truncationMode == kCATruncationStart) {
+        key.lineBreak = NSLineBreakMode::byTruncatingHead;
+    } else if (truncationMode == kCATruncationEnd) {
+        key.lineBreak = NSLineBreakMode::byTruncatingTail;
+    } else if (truncationMode == kCATruncationMiddle) {
+        key.lineBreak = NSLineBreakMode::byTruncatingMiddle;
+    } else {
+        key.lineBreak = NSLineBreakMode::byClipping;
+    }
+    auto layout = TextLayout::get(key);
+    CGFloat top = ctx.userSpaceIsYUp() ? rect.maxY() - layout->size().height : rect.minY();
+    layout->draw(ctx, {rect.minX(), top}, color);
+}
+
 }  // namespace mac

@@ -5,6 +5,7 @@
 
 #include "CoreGraphics/CGGeometry.h"
 #include "ObjC/NSObject.h"
+#include "QuartzCore/CATextLayerFont.h"
 
 typedef struct _PangoFontDescription PangoFontDescription;
 
@@ -27,7 +28,8 @@ using NSFontRef = std::shared_ptr<NSFont>;
 // A font through fontconfig and pango: the system font is DejaVu Sans, the monospaced one DejaVu
 // Sans Mono. One shared object per family, weight and size. Metrics come from the font itself
 // (pango), in points. Sizes that are not finite or not positive fall back to the system font size.
-class NSFont : public NSObject {
+// A text layer given an NSFont draws through the same text layout as views.
+class NSFont : public NSObject, public CATextLayerFont {
     MAC_OBJECT(NSFont)
 public:
     static NSFontRef systemFontOfSize(CGFloat size, NSFontWeight weight = NSFontWeightRegular);
@@ -44,7 +46,7 @@ public:
 
     const std::string& familyName() const { return family_; }
     std::string fontName() const;
-    CGFloat pointSize() const { return size_; }
+    CGFloat pointSize() const override { return size_; }
     NSFontWeight weight() const { return weight_; }
     CGFloat ascender() const { return ascender_; }
     CGFloat descender() const { return descender_; }  // negative, below the baseline
@@ -55,6 +57,10 @@ public:
     CGFloat lineHeight() const { return ascender_ - descender_; }
 
     const PangoFontDescription* pangoDescription() const { return description_; }
+    // The same face at another size.
+    NSFontRef withSize(CGFloat size) const { return shared(family_, size, weight_); }
+    void drawText(CGContext& ctx, const std::string& text, CGFloat fontSize, const CGRect& rect, const std::string& truncationMode, bool wrapped,
+                  const CGColor& color) const override;
     ~NSFont() override;
 
 private:

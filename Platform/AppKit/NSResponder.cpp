@@ -1,5 +1,7 @@
 #include "AppKit/NSResponder.h"
 
+#include "AppKit/NSBeep.h"
+
 namespace mac {
 
 MAC_OBJECT_IMPL(NSResponder, NSObject)
@@ -31,6 +33,8 @@ void NSResponder::keyUp(const NSEventRef& event) {
     if (auto next = nextResponder()) next->keyUp(event);
 }
 
-void NSResponder::noResponderFor(const NSEventRef&) {}
+void NSResponder::noResponderFor(const NSEventRef& event) {
+    if (event && event->type() == NSEventTypeKeyDown) NSBeep();
+}
 
 }  // namespace mac

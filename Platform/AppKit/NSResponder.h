@@ -32,7 +32,7 @@ public:
     virtual void keyDown(const NSEventRef& event);
     virtual void keyUp(const NSEventRef& event);
     virtual void flagsChanged(const NSEventRef& event);
-    // The end of the chain for a key nobody took: the system beeps; here nothing happens.
+    // The end of the chain for a key nobody took: the system beeps (NSBeep).
     virtual void noResponderFor(const NSEventRef& event);
 
 protected:

@@ -8,7 +8,7 @@ namespace mac {
 
 namespace {
 TextLayoutKey keyFor(const std::string& text, const NSStringAttributes& a, CGFloat width, bool singleLine) {
-    return {text, a.font, width, a.lineBreakMode, a.alignment, singleLine};
+    return {text, a.font, width, a.lineBreakMode, a.alignment, singleLine, a.maximumLines};
 }
 
 CGColor colorOf(const NSStringAttributes& a) { return a.foregroundColor ? a.foregroundColor->cgColor() : CGColor::black(); }

@@ -15,10 +15,12 @@ struct NSStringAttributes {
     NSColorRef foregroundColor;  // black when empty
     NSTextAlignment alignment = NSTextAlignment::natural;
     NSLineBreakMode lineBreakMode = NSLineBreakMode::byWordWrapping;
+    int maximumLines = 0;  // wrapped text stops after this many lines; 0: no limit
 };
 
 enum NSStringDrawingOptions : unsigned {
     NSStringDrawingUsesLineFragmentOrigin = 1 << 0,
+    NSStringDrawingUsesFontLeading = 1 << 1,
     NSStringDrawingTruncatesLastVisibleLine = 1 << 5,
 };
 

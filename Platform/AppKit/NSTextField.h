@@ -81,6 +81,8 @@ public:
     void setBackgroundColor(const NSColorRef& color);
     bool drawsBackground() const;
     void setDrawsBackground(bool draws);
+    std::int64_t maximumNumberOfLines() const { return cell()->maximumNumberOfLines(); }
+    void setMaximumNumberOfLines(std::int64_t lines) { cell()->setMaximumNumberOfLines(lines); }
     std::string placeholderString() const;
     void setPlaceholderString(const std::string& placeholder);
     std::shared_ptr<NSTextFieldDelegate> delegate() const { return delegate_.lock(); }

@@ -144,6 +144,9 @@ public:
     void setClipsToBounds(bool clips);
     // The layer the window renders for this view, wanted or not.
     const std::shared_ptr<CALayer>& renderingLayer() const { return layer_; }
+    // Filters over what the view and its subviews draw (its layer's filters).
+    const std::vector<std::shared_ptr<CIFilter>>& contentFilters() const { return layer_->filters(); }
+    void setContentFilters(std::vector<std::shared_ptr<CIFilter>> filters) { layer_->setFilters(std::move(filters)); }
 
     // Appearance.
     std::shared_ptr<NSAppearance> appearance() const { return appearance_; }

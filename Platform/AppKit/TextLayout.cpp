@@ -20,6 +20,7 @@ struct KeyHash {
         mix(std::hash<const void*>()(k.font.get()));
         mix(std::hash<CGFloat>()(k.width));
         mix(static_cast<std::size_t>(k.lineBreak) * 31 + static_cast<std::size_t>(k.alignment) * 7 + k.singleLine);
+        mix(static_cast<std::size_t>(k.maximumLines));
         return h;
     }
 };
@@ -98,6 +99,11 @@ TextLayout::TextLayout(const TextLayoutKey& key) {
             case NSLineBreakMode::byTruncatingHead: pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_START); break;
             case NSLineBreakMode::byTruncatingTail: pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END); break;
             case NSLineBreakMode::byTruncatingMiddle: pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_MIDDLE); break;
+        }
+        // Pango stops after a number of lines only while it ellipsizes.
+        if (key.maximumLines > 0 && !key.singleLine) {
+            pango_layout_set_height(layout_, -key.maximumLines);
+            if (pango_layout_get_ellipsize(layout_) == PANGO_ELLIPSIZE_NONE) pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
         }
     }
     PangoRectangle logical;

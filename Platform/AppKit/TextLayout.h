@@ -22,6 +22,7 @@ struct TextLayoutKey {
     NSLineBreakMode lineBreak = NSLineBreakMode::byWordWrapping;
     NSTextAlignment alignment = NSTextAlignment::natural;
     bool singleLine = false;
+    int maximumLines = 0;  // wrapped text cut (with an ellipsis) after this many lines; 0: no limit
     bool operator==(const TextLayoutKey&) const = default;
 };
 

@@ -63,6 +63,9 @@ OSStatus AudioServicesSetProperty(AudioServicesPropertyID propertyID, std::uint3
     return kAudioServicesNoError;
 }
 
-void AudioServicesPlayAlertSound(SystemSoundID) { postToEveryProcess(kAudioServicesSystemBeepNotification); }
+void AudioServicesPlayAlertSound(SystemSoundID soundID) {
+    sim::SoundSettings::shared().recordAlertSound(soundID);
+    postToEveryProcess(kAudioServicesSystemBeepNotification);
+}
 
 }  // namespace mac

@@ -43,7 +43,7 @@ OSStatus AudioServicesGetProperty(AudioServicesPropertyID propertyID, std::uint3
 // number is refused with paramErr. Every request is recorded on the machine, refused ones too.
 OSStatus AudioServicesSetProperty(AudioServicesPropertyID propertyID, std::uint32_t specifierSize, const void* specifier,
                                   std::uint32_t propertyDataSize, const void* propertyData);
-// Sounds the alert: every process hears "com.apple.systemBeep".
+// Sounds the alert: the machine records the sound and every process hears "com.apple.systemBeep".
 void AudioServicesPlayAlertSound(SystemSoundID soundID);
 
 }  // namespace mac

@@ -5,12 +5,73 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CoreImage/CIFilter.h"
+#include "Dispatch/Clock.h"
+#include "Dispatch/RunLoop.h"
+#include "ObjC/SharedInstance.h"
+
 namespace mac {
 
 MAC_OBJECT_IMPL(CALayer, NSObject)
 
 namespace {
 bool validRect(const CGRect& r) { return CGRectIsFinite(r) && !CGRectIsNull(r); }
+
+constexpr double kFramesPerSecond = 60;
+const std::string kOpacity = "opacity";
+const std::string kTranslationX = "transform.translation.x";
+const std::string kTranslationY = "transform.translation.y";
+const std::string kRotationZ = "transform.rotation.z";
+
+const std::string& canonicalKeyPath(const std::string& keyPath) {
+    static const std::string rotation = "transform.rotation";
+    return keyPath == rotation ? kRotationZ : keyPath;
+}
+
+bool isTransformPart(const std::string& keyPath) { return keyPath == kTranslationX || keyPath == kTranslationY || keyPath == kRotationZ; }
+
+CGFloat transformPart(const CGAffineTransform& t, const std::string& keyPath) {
+    if (keyPath == kTranslationX) return t.tx;
+    if (keyPath == kTranslationY) return t.ty;
+    return std::atan2(t.b, t.a);
+}
+
+// The transform with one part replaced; a rotation keeps the scale of each axis.
+CGAffineTransform withTransformPart(CGAffineTransform t, const std::string& keyPath, CGFloat value) {
+    if (keyPath == kTranslationX) {
+        t.tx = value;
+    } else if (keyPath == kTranslationY) {
+        t.ty = value;
+    } else if (keyPath == kRotationZ) {
+        CGFloat sx = std::hypot(t.a, t.b), sy = std::hypot(t.c, t.d);
+        t.a = sx * std::cos(value), t.b = sx * std::sin(value);
+        t.c = -sy * std::sin(value), t.d = sy * std::cos(value);
+    }
+    return t;
+}
+
+bool invert(const CGAffineTransform& t, CGAffineTransform& out) {
+    CGFloat det = t.a * t.d - t.b * t.c;
+    if (det == 0 || !std::isfinite(det)) return false;
+    out = {t.d / det, -t.b / det, -t.c / det, t.a / det, (t.c * t.ty - t.d * t.tx) / det, (t.b * t.tx - t.a * t.ty) / det};
+    return true;
+}
+
+// The layers with animations, ticked while any of them still runs.
+struct AnimatingLayers {
+    std::vector<std::weak_ptr<CALayer>> layers;
+    bool scheduled = false;
+};
+
+std::shared_ptr<AnimatingLayers> animatingLayers() {
+    static const SharedInstance<AnimatingLayers> instance([] { return std::make_shared<AnimatingLayers>(); });
+    return instance.get();
+}
+
+std::uint64_t nextAnimationSerial() {
+    static std::uint64_t serial = 0;
+    return ++serial;
+}
 }  // namespace
 
 CGPath CARoundedRectPath(const CGRect& rect, CGFloat radius, unsigned corners) {
@@ -109,6 +170,154 @@ void CALayer::setContentsScale(CGFloat scale) {
     if (!std::isfinite(scale) || scale <= 0 || scale == contentsScale_) return;
     contentsScale_ = scale;
     setNeedsDisplay();
+}
+
+void CALayer::setAffineTransform(const CGAffineTransform& transform) {
+    bool finite = std::isfinite(transform.a) && std::isfinite(transform.b) && std::isfinite(transform.c) && std::isfinite(transform.d) &&
+                  std::isfinite(transform.tx) && std::isfinite(transform.ty);
+    if (!finite || transform == transform_) return;
+    transform_ = transform;
+    changed();
+}
+
+void CALayer::setFilters(std::vector<std::shared_ptr<CIFilter>> filters) {
+    filters.erase(std::remove(filters.begin(), filters.end(), nullptr), filters.end());
+    filters_ = std::move(filters);
+    changed();
+}
+
+// --- animations ---
+
+void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const std::string& key) {
+    assertMainThread();
+    if (!animation) return;
+    if (!key.empty()) removeAnimationForKey(key);
+    Attached attached{key, animation, Clock::monotonic(), nextAnimationSerial()};
+    double active = animation->activeLength();
+    if (std::isfinite(active)) {
+        std::weak_ptr<CALayer> weak = self<CALayer>();
+        std::uint64_t serial = attached.serial;
+        attached.deadline = RunLoop::main().performAt(attached.begin + active, [weak, serial] {
+            if (auto layer = weak.lock()) layer->finishAnimation(serial);
+        });
+    }
+    animations_.push_back(std::move(attached));
+    watchAnimations(self<CALayer>());
+    changed();
+}
+
+void CALayer::finishAnimation(std::uint64_t serial) {
+    auto it = std::find_if(animations_.begin(), animations_.end(), [&](const Attached& a) { return a.serial == serial && !a.reported; });
+    if (it == animations_.end()) return;
+    auto hold = it->animation;
+    it->reported = true;
+    it->deadline = 0;
+    if (hold->isRemovedOnCompletion()) animations_.erase(it);
+    changed();
+    if (auto d = hold->delegate()) d->animationDidStop(hold, true);
+}
+
+void CALayer::detachAnimation(std::size_t index) {
+    Attached a = std::move(animations_[index]);
+    animations_.erase(animations_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (a.deadline) RunLoop::main().cancel(a.deadline);
+    if (!a.reported) {
+        RunLoop::main().perform([animation = a.animation] {
+            if (auto d = animation->delegate()) d->animationDidStop(animation, false);
+        });
+    }
+    changed();
+}
+
+std::shared_ptr<CAAnimation> CALayer::animationForKey(const std::string& key) const {
+    if (key.empty()) return nullptr;
+    for (const auto& a : animations_)
+        if (a.key == key) return a.animation;
+    return nullptr;
+}
+
+std::vector<std::string> CALayer::animationKeys() const {
+    std::vector<std::string> keys;
+    for (const auto& a : animations_)
+        if (!a.key.empty()) keys.push_back(a.key);
+    return keys;
+}
+
+void CALayer::removeAnimationForKey(const std::string& key) {
+    if (key.empty()) return;
+    for (std::size_t i = 0; i < animations_.size(); ++i)
+        if (animations_[i].key == key) return detachAnimation(i);
+}
+
+void CALayer::removeAllAnimations() {
+    while (!animations_.empty()) detachAnimation(animations_.size() - 1);
+}
+
+CGFloat CALayer::valueForKeyPath(const std::string& keyPath) const {
+    const std::string& path = canonicalKeyPath(keyPath);
+    if (path == kOpacity) return opacity_;
+    if (isTransformPart(path)) return transformPart(transform_, path);
+    return 0;
+}
+
+CGFloat CALayer::presentationValueForKeyPath(const std::string& keyPath) const {
+    const std::string& path = canonicalKeyPath(keyPath);
+    CGFloat shown = valueForKeyPath(path);
+    if (animations_.empty()) return shown;
+    double now = Clock::monotonic();
+    for (const auto& a : animations_) {
+        auto basic = std::dynamic_pointer_cast<CABasicAnimation>(a.animation);
+        if (!basic || canonicalKeyPath(basic->keyPath()) != path) continue;
+        // The value under an animation is what the ones before it show (a to-value alone starts from there).
+        if (auto progress = basic->progressAt(now - a.begin)) shown = basic->valueAt(*progress, shown);
+    }
+    return shown;
+}
+
+bool CALayer::hasRunningAnimations() const {
+    double now = Clock::monotonic();
+    for (const auto& a : animations_)
+        if (now - a.begin < a.animation->activeLength()) return true;
+    return false;
+}
+
+float CALayer::shownOpacity() const {
+    if (animations_.empty()) return opacity_;
+    return static_cast<float>(std::clamp(presentationValueForKeyPath(kOpacity), 0.0, 1.0));
+}
+
+CGAffineTransform CALayer::shownTransform() const {
+    CGAffineTransform t = transform_;
+    for (const std::string* path : {&kTranslationX, &kTranslationY, &kRotationZ}) {
+        bool animated = std::any_of(animations_.begin(), animations_.end(), [&](const Attached& a) {
+            auto basic = std::dynamic_pointer_cast<CABasicAnimation>(a.animation);
+            return basic && canonicalKeyPath(basic->keyPath()) == *path;
+        });
+        if (animated) t = withTransformPart(t, *path, presentationValueForKeyPath(*path));
+    }
+    return t;
+}
+
+void CALayer::watchAnimations(const std::shared_ptr<CALayer>& layer) {
+    auto watched = animatingLayers();
+    auto& layers = watched->layers;
+    if (std::none_of(layers.begin(), layers.end(), [&](const std::weak_ptr<CALayer>& w) { return w.lock() == layer; })) layers.push_back(layer);
+    if (watched->scheduled) return;
+    watched->scheduled = true;
+    // On a grid of the clock, so frames fall on the same moments however the animations began.
+    double next = (std::floor(Clock::monotonic() * kFramesPerSecond) + 1) / kFramesPerSecond;
+    RunLoop::main().performAt(next, [] { tickAnimations(); });
+}
+
+void CALayer::tickAnimations() {
+    auto watched = animatingLayers();
+    watched->scheduled = false;
+    std::vector<std::shared_ptr<CALayer>> running;
+    for (const auto& weak : watched->layers)
+        if (auto layer = weak.lock(); layer && layer->hasRunningAnimations()) running.push_back(layer);
+    watched->layers.assign(running.begin(), running.end());
+    for (const auto& layer : running) layer->changed();
+    if (!running.empty()) watchAnimations(running.front());
 }
 
 void CALayer::setHidden(bool hidden) {
@@ -291,16 +500,19 @@ void CALayer::replaceSublayer(const std::shared_ptr<CALayer>& old, const std::sh
 }
 
 CGPoint CALayer::convertToSuperlayer(CGPoint p) const {
-    CGRect f = frame();
     CGFloat y = geometryFlipped_ ? bounds_.origin.y * 2 + bounds_.size.height - p.y : p.y;
-    return {f.origin.x + p.x - bounds_.origin.x, f.origin.y + y - bounds_.origin.y};
+    CGPoint fromAnchor{p.x - bounds_.origin.x - anchorPoint_.x * bounds_.size.width, y - bounds_.origin.y - anchorPoint_.y * bounds_.size.height};
+    CGPoint turned = transform_.apply(fromAnchor);
+    return {position_.x + turned.x, position_.y + turned.y};
 }
 
 CGPoint CALayer::convertFromSuperlayer(CGPoint p) const {
-    CGRect f = frame();
-    CGFloat y = p.y - f.origin.y + bounds_.origin.y;
+    CGAffineTransform inverse;
+    if (!invert(transform_, inverse)) return CGPoint{NAN, NAN};
+    CGPoint q = inverse.apply(CGPoint{p.x - position_.x, p.y - position_.y});
+    CGFloat y = q.y + anchorPoint_.y * bounds_.size.height + bounds_.origin.y;
     if (geometryFlipped_) y = bounds_.origin.y * 2 + bounds_.size.height - y;
-    return {p.x - f.origin.x + bounds_.origin.x, y};
+    return {q.x + anchorPoint_.x * bounds_.size.width + bounds_.origin.x, y};
 }
 
 bool CALayer::hasOnlyOwnContent() const {
@@ -309,8 +521,15 @@ bool CALayer::hasOnlyOwnContent() const {
 }
 
 void CALayer::applyPlacement(CGContext& ctx) const {
-    CGRect f = frame();
-    ctx.translateBy(f.origin.x - bounds_.origin.x, f.origin.y - bounds_.origin.y);
+    CGAffineTransform t = shownTransform();
+    if (t.isIdentity()) {
+        CGRect f = frame();
+        ctx.translateBy(f.origin.x - bounds_.origin.x, f.origin.y - bounds_.origin.y);
+    } else {
+        ctx.translateBy(position_.x, position_.y);
+        ctx.concatenate(t);
+        ctx.translateBy(-anchorPoint_.x * bounds_.size.width - bounds_.origin.x, -anchorPoint_.y * bounds_.size.height - bounds_.origin.y);
+    }
     if (geometryFlipped_) {
         ctx.translateBy(0, bounds_.origin.y * 2 + bounds_.size.height);
         ctx.scaleBy(1, -1);
@@ -337,7 +556,7 @@ void CALayer::renderInOwnSpace(CGContext& ctx) {
 }
 
 void CALayer::renderPlaced(CGContext& ctx) {
-    if (hidden_ || opacity_ <= 0) return;
+    if (hidden_ || shownOpacity() <= 0) return;
     ctx.saveGState();
     applyPlacement(ctx);
     renderBody(ctx);
@@ -347,8 +566,10 @@ void CALayer::renderPlaced(CGContext& ctx) {
 void CALayer::renderBody(CGContext& ctx) {
     displayIfNeeded();
     cairo_t* cr = ctx.cairo();
-    bool faded = opacity_ < 1;
+    float opacity = shownOpacity();
+    bool faded = opacity < 1;
     if (faded) cairo_push_group(cr);
+    if (!filters_.empty()) cairo_push_group(cr);
     // A plain shape mask is a clip; any other mask composites through its alpha.
     std::optional<CGPath> maskPath = mask_ ? mask_->simpleMaskPath() : std::nullopt;
     bool masked = mask_ && !maskPath;
@@ -402,10 +623,32 @@ void CALayer::renderBody(CGContext& ctx) {
         cairo_pattern_destroy(alpha);
         cairo_pattern_destroy(content);
     }
+    if (!filters_.empty()) applyFilters(ctx);
     if (faded) {
         cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, opacity_);
+        cairo_paint_with_alpha(cr, opacity);
     }
+}
+
+void CALayer::applyFilters(CGContext& ctx) {
+    cairo_t* cr = ctx.cairo();
+    cairo_pattern_t* group = cairo_pop_group(cr);
+    cairo_surface_t* surface = nullptr;
+    if (cairo_pattern_get_surface(group, &surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(surface);
+        cairo_surface_t* image = cairo_surface_map_to_image(surface, nullptr);
+        if (cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32) {
+            auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image));
+            for (const auto& filter : filters_)
+                filter->filterPixels(pixels, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image),
+                                     cairo_image_surface_get_stride(image));
+            cairo_surface_mark_dirty(image);
+        }
+        cairo_surface_unmap_image(surface, image);
+    }
+    cairo_set_source(cr, group);
+    cairo_paint(cr);
+    cairo_pattern_destroy(group);
 }
 
 }  // namespace mac

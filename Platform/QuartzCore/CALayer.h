@@ -11,9 +11,13 @@
 #include "CoreGraphics/CGGeometry.h"
 #include "CoreGraphics/CGImage.h"
 #include "CoreGraphics/CGPath.h"
+#include "CoreGraphics/CGAffineTransform.h"
 #include "ObjC/NSObject.h"
+#include "QuartzCore/CAAnimation.h"
 
 namespace mac {
+
+class CIFilter;
 
 enum CACornerMask : unsigned {
     kCALayerMinXMinYCorner = 1,
@@ -40,7 +44,12 @@ public:
 // - Geometry: `frame` is derived from `bounds`, `position` and `anchorPoint`; the layer's own space
 //   has y up, flipped within the bounds when `geometryFlipped` is set (contentsAreFlipped tells the
 //   result up the chain). Non-finite values are refused; a negative size draws nothing.
-// - No implicit animation: every change shows its final value at the next commit.
+// - No implicit animation: every change shows its final value at the next commit. Explicit
+//   animations (addAnimation) change what is shown, not the layer's values: each starts when added
+//   and reads its progress from the platform clock whenever the tree is drawn. While one still runs
+//   the root hears of a change every 1/60 s of the clock, so its window draws the next frame; the
+//   end of its time and its removal reach its delegate on the main loop, once.
+// - The transform (affineTransform) turns the layer about its anchor point, within its superlayer.
 // - Contents drawn by the delegate are kept as an immutable image (the backing store) and redrawn
 //   only after setNeedsDisplay; everything else is composited afresh from properties.
 // - Every visible change tells the root of the tree through its change handler, which is how a
@@ -66,6 +75,8 @@ public:
     bool contentsAreFlipped() const;
     CGFloat contentsScale() const { return contentsScale_; }
     void setContentsScale(CGFloat scale);
+    CGAffineTransform affineTransform() const { return transform_; }
+    void setAffineTransform(const CGAffineTransform& transform);
 
     // Appearance.
     bool isHidden() const { return hidden_; }
@@ -88,6 +99,9 @@ public:
     // A layer whose alpha masks this one (and its sublayers), placed in this layer's space.
     const std::shared_ptr<CALayer>& mask() const { return mask_; }
     void setMask(std::shared_ptr<CALayer> mask);
+    // Filters run over what the layer composites (its sublayers included), in order.
+    const std::vector<std::shared_ptr<CIFilter>>& filters() const { return filters_; }
+    void setFilters(std::vector<std::shared_ptr<CIFilter>> filters);
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
 
@@ -103,6 +117,21 @@ public:
     virtual void display();
     // The layer's own drawing: asks the delegate.
     virtual void drawInContext(const CGContextRef& ctx);
+
+    // Animations. Adding one under a key replaces the one there; an empty key adds one more.
+    // Removing an animation before its time ends tells its delegate "not finished"; an animation
+    // that already ran its time is removed without a word.
+    void addAnimation(const std::shared_ptr<CAAnimation>& animation, const std::string& key);
+    std::shared_ptr<CAAnimation> animationForKey(const std::string& key) const;
+    std::vector<std::string> animationKeys() const;
+    void removeAnimationForKey(const std::string& key);
+    void removeAllAnimations();
+    // An animatable key path (see CABasicAnimation) as set, and as shown now with the animations
+    // applied; 0 for other key paths.
+    CGFloat valueForKeyPath(const std::string& keyPath) const;
+    CGFloat presentationValueForKeyPath(const std::string& keyPath) const;
+    // Whether an animation of this layer is still within its time.
+    bool hasRunningAnimations() const;
 
     // The tree.
     const std::vector<std::shared_ptr<CALayer>>& sublayers() const { return sublayers_; }
@@ -142,6 +171,23 @@ protected:
 private:
     // Places the layer in its parent's space: from the parent's space into this layer's space.
     void applyPlacement(CGContext& ctx) const;
+    struct Attached {
+        std::string key;
+        std::shared_ptr<CAAnimation> animation;
+        double begin = 0;
+        std::uint64_t serial = 0;
+        std::uint64_t deadline = 0;  // the run-loop block that ends it; 0 for none
+        bool reported = false;       // its delegate heard that it stopped
+    };
+    // The shown opacity and transform.
+    float shownOpacity() const;
+    CGAffineTransform shownTransform() const;
+    void finishAnimation(std::uint64_t serial);
+    void detachAnimation(std::size_t index);
+    void applyFilters(CGContext& ctx);
+    // Frames: every animating layer tells its root of a change at each tick of 1/60 s.
+    static void watchAnimations(const std::shared_ptr<CALayer>& layer);
+    static void tickAnimations();
     void renderPlaced(CGContext& ctx);
     void renderBody(CGContext& ctx);
     void detach(const std::shared_ptr<CALayer>& layer);
@@ -152,6 +198,9 @@ private:
     CGPoint anchorPoint_{0.5, 0.5};
     bool geometryFlipped_ = false;
     CGFloat contentsScale_ = 1;
+    CGAffineTransform transform_;
+    std::vector<std::shared_ptr<CIFilter>> filters_;
+    std::vector<Attached> animations_;
     bool hidden_ = false;
     float opacity_ = 1;
     std::optional<CGColor> backgroundColor_;

@@ -17,7 +17,7 @@ struct InputEvent {
     std::uint64_t modifierFlags = 0;
     bool isARepeat = false;
     CGPoint location;  // window-server coordinates (mouse events)
-    double deltaX = 0, deltaY = 0;
+    double deltaX = 0, deltaY = 0;  // a wheel's scroll, or a move's or drag's distance (window-server axes)
     bool preciseDeltas = false;  // a trackpad's point deltas rather than a wheel's lines
     int clickCount = 1;
     // The application the event is sent to: for keys the frontmost one when the machine received

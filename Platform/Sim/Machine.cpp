@@ -448,6 +448,12 @@ void Machine::inject(const InputEvent& input) {
     InputEvent event = input;
     event.modifierFlags = EventFlags(event.modifierFlags);
     if (event.isMouse()) {
+        // A move or drag carries how far the pointer went since the last pointer event (y down).
+        if (event.type == InputEvent::Type::mouseMoved || event.type == InputEvent::Type::leftMouseDragged) {
+            CGPoint last = windowServer_.pointerLocation();
+            event.deltaX = event.location.x - last.x;
+            event.deltaY = event.location.y - last.y;
+        }
         // The window server routes pointer input by what lies under the pointer.
         windowServer_.setPointerLocation(event.location);
         event.windowNumber = windowServer_.windowAt(event.location);

@@ -25,6 +25,7 @@ void SoundSettings::reset() {
     readFailure_ = 0;
     writeFailure_ = 0;
     requests_.clear();
+    sounds_.clear();
 }
 
 float SoundSettings::alertVolume() const {
@@ -65,6 +66,16 @@ std::vector<float> SoundSettings::alertVolumeRequests() const {
 void SoundSettings::recordAlertVolumeRequest(float volume) {
     std::lock_guard lock(mutex_);
     requests_.push_back(volume);
+}
+
+std::vector<std::uint32_t> SoundSettings::alertSoundsPlayed() const {
+    std::lock_guard lock(mutex_);
+    return sounds_;
+}
+
+void SoundSettings::recordAlertSound(std::uint32_t soundID) {
+    std::lock_guard lock(mutex_);
+    sounds_.push_back(soundID);
 }
 
 }  // namespace mac::sim

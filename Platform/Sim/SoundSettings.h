@@ -7,7 +7,7 @@
 namespace mac::sim {
 
 // The machine's sound settings as its audio system keeps them: the alert (beep) volume, with
-// failures a test can make the audio system answer. A machine reset restores the defaults.
+// failures a test can make the audio system answer, and the alert sounds it played. A machine reset restores the defaults.
 class SoundSettings {
 public:
     static SoundSettings& shared();
@@ -24,6 +24,10 @@ public:
     std::vector<float> alertVolumeRequests() const;
     void recordAlertVolumeRequest(float volume);
 
+    // Every alert sound played (a beep), by its sound identifier, in order.
+    std::vector<std::uint32_t> alertSoundsPlayed() const;
+    void recordAlertSound(std::uint32_t soundID);
+
 private:
     SoundSettings();
     void reset();
@@ -33,6 +37,7 @@ private:
     std::int32_t readFailure_ = 0;
     std::int32_t writeFailure_ = 0;
     std::vector<float> requests_;
+    std::vector<std::uint32_t> sounds_;
 };
 
 }  // namespace mac::sim

@@ -88,8 +88,9 @@ TEST_F(AudioServicesTest, RefusedWritesChangeNothingButAreRecorded) {
     EXPECT_FLOAT_EQ(requests[1], 0.2f);
 }
 
-TEST_F(AudioServicesTest, TheAlertSoundIsAnnounced) {
+TEST_F(AudioServicesTest, TheAlertSoundIsAnnouncedAndRecorded) {
     AudioServicesPlayAlertSound(kSystemSoundID_UserPreferredAlert);
     ASSERT_TRUE(runUntil([&] { return !heard.empty(); }));
     EXPECT_EQ(heard, std::vector<std::string>{"com.apple.systemBeep"});
+    EXPECT_EQ(sim::SoundSettings::shared().alertSoundsPlayed(), std::vector<std::uint32_t>{kSystemSoundID_UserPreferredAlert});
 }
