@@ -1,5 +1,7 @@
 #include "KZShortcutView.h"
 
+#include <filesystem>
+
 #include "AppKit/NSApplication.h"
 #include "AppKit/NSEventRouter.h"
 #include "AppKit/NSMenu.h"
@@ -45,6 +47,13 @@ protected:
     void SetUp() override {
         AppKitTest::SetUp();
         machine().setEnvironmentValue("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        // The tool's bundle with the kit's texts and icons as the build ships them.
+        std::string app = runAsBundle("cn.mirelon.ZorvoTool");
+        std::error_code ec;
+        std::filesystem::create_directories(host(app + "/Contents/Frameworks"));
+        std::filesystem::copy(test::BuildFolder() + "/ZorvoTool.app/Contents/Frameworks/KZCategory.framework",
+                              host(app + "/Contents/Frameworks/KZCategory.framework"), std::filesystem::copy_options::recursive, ec);
+        ASSERT_FALSE(ec) << ec.message();
         machine().setOSVersion(os());
         // Keyboard navigation on, so that the shortcut button can take the focus.
         NSUserDefaults::standardUserDefaults()->setPersistentDomain(Dictionary{{"AppleKeyboardUIMode", 2}}, NSGlobalDomain);
@@ -361,4 +370,62 @@ TEST_F(KZShortcutViewTest, TheTitleTakesTheConfiguredFontAndTheRecordingColour) 
     EXPECT_EQ(idle.foregroundColor(), NSColor::labelColor());
     startRecording();
     EXPECT_EQ(view_->shortcutBtn()->attributedTitle().foregroundColor(), NSColor::placeholderTextColor());
+}
+
+namespace {
+// The lightest and darkest grey level over a rectangle of the window's committed picture.
+std::pair<int, int> lightestAndDarkest(const test::AppKitTest& fixture, const NSWindow& window, const CGRect& rect,
+                                       const std::function<RGBA8(const NSWindow&, CGPoint)>& pixel) {
+    int lightest = 0, darkest = 255;
+    for (CGFloat y = rect.minY() + 0.5; y < rect.maxY(); y += 1)
+        for (CGFloat x = rect.minX() + 0.5; x < rect.maxX(); x += 1) {
+            RGBA8 p = pixel(window, {x, y});
+            int grey = (p.r + p.g + p.b) / 3;
+            lightest = std::max(lightest, grey);
+            darkest = std::min(darkest, grey);
+        }
+    (void)fixture;
+    return {lightest, darkest};
+}
+}  // namespace
+
+TEST_F(KZShortcutViewTest, DrawsTheTitleAndTheIconsOfItsStateAndStyle) {
+    auto pixel = [this](const NSWindow& w, CGPoint p) { return this->pixel(w, p); };
+    auto inWindow = [&](const std::shared_ptr<NSView>& v) { return v->convertRectToView(v->bounds(), nullptr); };
+    auto config = kz::KZShortcutConfig::make();
+    view_->setConfig(config);
+    view_->setShortcut(KZShortcut::make(kK, kCommand | kShift));
+    commit();
+    // Idle: the title in the label colour, no icons over the window's grey.
+    CGRect title = inWindow(view_->shortcutBtn());
+    CGRect icons = CGRectUnion(inWindow(view_->recoverBtn()), inWindow(view_->clearBtn()));
+    auto [idleLight, idleDark] = lightestAndDarkest(*this, *window_, title, pixel);
+    EXPECT_LT(idleDark, 90);
+    auto [iconLight, iconDark] = lightestAndDarkest(*this, *window_, CGRectInset(icons, 0, 3), pixel);
+    (void)iconLight;
+    (void)idleLight;
+
+    struct Case {
+        KZShortcutStyle style;
+        bool white;
+    };
+    for (const auto& c : {Case{KZShortcutStyle::dark, true}, Case{KZShortcutStyle::light, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.style));
+        config->setStyle(c.style);
+        view_->setConfig(config);
+        if (!view_->recording()) startRecording();
+        commit();
+        commit();  // the icons the view chose in its pass draw in the next one
+        auto [light, dark] = lightestAndDarkest(*this, *window_, icons, pixel);
+        if (c.white) {
+            EXPECT_GT(light, 250);  // white icons over the grey
+        } else {
+            EXPECT_LT(dark, 60);  // black icons
+            EXPECT_LT(dark, iconDark - 100);
+        }
+    }
+    // While recording the title takes the placeholder colour: lighter than the idle label colour.
+    auto [recordingLight, recordingDark] = lightestAndDarkest(*this, *window_, CGRect::make(title.minX(), title.minY(), icons.minX() - title.minX(), title.height()), pixel);
+    (void)recordingLight;
+    EXPECT_GT(recordingDark, idleDark + 40);
 }
