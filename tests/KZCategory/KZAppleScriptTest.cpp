@@ -149,7 +149,7 @@ TEST_F(KZAppleScriptTest, BuildsTheSubroutineEventWithEveryArgumentAtItsPosition
     EXPECT_FALSE(KZAppleScript::appleEventForHandler("", Array{"x"}));
 }
 
-TEST_F(KZAppleScriptTest, OutsideTheSandboxRunsAHandlerFromTheBundleOffTheMainThread) {
+TEST_F(KZAppleScriptTest, OutsideTheSandboxRunsAHandlerFromTheBundle) {
     Done greeted = execute("Tools", "greet", Array{"you", 2, true});
     EXPECT_TRUE(greeted.onMain);
     EXPECT_EQ(greeted.result, "hello you, 2 and 1");
