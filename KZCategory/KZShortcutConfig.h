@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "AppKit/NSFont.h"
+
 namespace kz {
 
 // How the shortcut recorder draws its icons: following the application's appearance (white on
@@ -18,6 +20,9 @@ public:
 
     KZShortcutStyle style() const { return style_; }
     void setStyle(KZShortcutStyle style) { style_ = style; }
+    // The recorder's title font; none: the button's own.
+    const mac::NSFontRef& titleFont() const { return titleFont_; }
+    void setTitleFont(mac::NSFontRef font) { titleFont_ = std::move(font); }
     const std::string& titleForEmpty() const { return titleForEmpty_; }
     void setTitleForEmpty(std::string title) { titleForEmpty_ = std::move(title); }
     const std::string& titleForEmptyAndEditing() const { return titleForEmptyAndEditing_; }
@@ -26,6 +31,7 @@ public:
 private:
     KZShortcutConfig() = default;
     KZShortcutStyle style_ = KZShortcutStyle::system;
+    mac::NSFontRef titleFont_;
     std::string titleForEmpty_;
     std::string titleForEmptyAndEditing_;
 };

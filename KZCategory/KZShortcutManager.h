@@ -106,6 +106,9 @@ public:
     mac::CGEventRef handleTapEvent(mac::CGEventType type, const mac::CGEventRef& event);
     // A system beep was heard: the alert volume a tap press muted comes back.
     void systemBeepNotification();
+    // Activates the application and warns that Option shortcuts need Accessibility here; its first
+    // button opens the pane. The recorder warns the same way when the user types such a shortcut.
+    void askForAccessibility();
 
 private:
     KZShortcutManager();
@@ -114,8 +117,6 @@ private:
     // A record with the next identifier and, when Carbon takes the shortcut, its registration.
     std::shared_ptr<KZHotKey> makeHotKey(const KZShortcut& shortcut);
     void refreshEventTap();
-    // The warning that Option shortcuts need Accessibility here; its first button opens the pane.
-    void askForAccessibility();
     void openAccessibilityPrivacy();
     bool isIgnored(const KZShortcut& shortcut) const;
     void muteAlertVolume();

@@ -7,6 +7,7 @@
 #include "Dispatch/DispatchQueue.h"
 #include "Dispatch/RunLoop.h"
 #include "Foundation/NSDistributedNotificationCenter.h"
+#include "Foundation/NSUserDefaults.h"
 #include "ObjC/SharedInstance.h"
 #include "Sim/Machine.h"
 
@@ -159,6 +160,12 @@ std::shared_ptr<NSWindow> NSApplication::mainWindow() const { return NSWindow::m
 std::vector<std::shared_ptr<NSWindow>> NSApplication::windows() const { return NSWindow::windows(); }
 
 bool NSApplication::isActive() const { return NSRunningApplication::currentApplication()->isActive(); }
+
+bool NSApplication::isFullKeyboardAccessEnabled() const {
+    auto global = NSUserDefaults::standardUserDefaults()->persistentDomainForName(NSGlobalDomain);
+    const Value& mode = global ? (*global)["AppleKeyboardUIMode"] : Value();
+    return mode.isNumber() && (mode.integerValue() & 2) != 0;
+}
 
 void NSApplication::sendEvent(const NSEventRef& event) {
     if (!event) return;

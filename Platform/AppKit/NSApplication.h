@@ -65,6 +65,9 @@ public:
     std::shared_ptr<NSWindow> mainWindow() const;
     std::vector<std::shared_ptr<NSWindow>> windows() const;
     bool isActive() const;
+    // The user's keyboard navigation setting (System Settings › Keyboard): with it on, Tab reaches
+    // every control and buttons take keyboard focus. The global default "AppleKeyboardUIMode", bit 2.
+    bool isFullKeyboardAccessEnabled() const;
     // Hands an event of this application to the window it belongs to (mouse: the window under the
     // pointer; keys: the key window).
     void sendEvent(const NSEventRef& event);

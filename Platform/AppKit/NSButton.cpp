@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "AppKit/NSApplication.h"
 #include "AppKit/NSBezierPath.h"
 #include "AppKit/NSGraphicsContext.h"
 
@@ -48,9 +49,31 @@ void NSButtonCell::setBezelColor(const NSColorRef& color) {
     changed();
 }
 
+NSAttributedString NSButtonCell::attributedTitle() const {
+    NSStringAttributes a = textAttributes();
+    return NSAttributedString(title(), a.font, a.foregroundColor);
+}
+
+void NSButtonCell::setAttributedTitle(const NSAttributedString& title) {
+    setStringValue(title.string());
+    titleFont_ = title.font();
+    titleColor_ = title.foregroundColor();
+    changed();
+}
+
+void NSButtonCell::setStringValue(const std::string& value) {
+    bool styled = titleFont_ || titleColor_;
+    titleFont_ = nullptr;
+    titleColor_ = nullptr;
+    NSCell::setStringValue(value);
+    if (styled) changed();
+}
+
 NSStringAttributes NSButtonCell::textAttributes() const {
     NSStringAttributes a = NSCell::textAttributes();
     if (bezelColor_ && isBordered() && !isBox() && isEnabled()) a.foregroundColor = NSColor::whiteColor();
+    if (titleFont_) a.font = titleFont_;
+    if (titleColor_) a.foregroundColor = titleColor_;
     return a;
 }
 
@@ -141,6 +164,8 @@ void NSButtonCell::drawInteriorWithFrame(const CGRect& frame, NSView& view) {
     if (!imageOnly && text.width > 0) drawAtPoint(title(), {img ? x : f.midX() - text.width / 2, f.midY() - text.height / 2}, attributes);
     (void)view;
 }
+
+bool NSButton::acceptsFirstResponder() const { return isEnabled() && NSApplication::shared()->isFullKeyboardAccessEnabled(); }
 
 void NSButton::initWithFrame(const CGRect& frame) {
     NSControl::initWithFrame(frame);

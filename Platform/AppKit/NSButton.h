@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "AppKit/NSAttributedString.h"
 #include "AppKit/NSColor.h"
 #include "AppKit/NSControl.h"
 
@@ -32,6 +33,11 @@ public:
     // A bordered push button's fill (its title then shows in white); none: the control colour.
     NSColorRef bezelColor() const { return bezelColor_; }
     void setBezelColor(const NSColorRef& color);
+    // The title with the font and colour it is drawn with. Setting one keeps its font and colour
+    // (where it has them) until a plain title replaces it.
+    NSAttributedString attributedTitle() const;
+    void setAttributedTitle(const NSAttributedString& title);
+    void setStringValue(const std::string& value) override;
 
     NSStringAttributes textAttributes() const override;
 
@@ -49,6 +55,8 @@ private:
     NSBezelStyle bezelStyle_ = NSBezelStyle::rounded;
     NSCellImagePosition imagePosition_ = NSCellImagePosition::noImage;
     NSColorRef bezelColor_;
+    NSFontRef titleFont_;
+    NSColorRef titleColor_;
 };
 
 class NSButton : public NSControl {
@@ -63,6 +71,8 @@ public:
     std::shared_ptr<NSButtonCell> buttonCell() const { return std::static_pointer_cast<NSButtonCell>(cell()); }
     std::string title() const { return stringValue(); }
     void setTitle(const std::string& title) { setStringValue(title); }
+    NSAttributedString attributedTitle() const { return buttonCell()->attributedTitle(); }
+    void setAttributedTitle(const NSAttributedString& title) { buttonCell()->setAttributedTitle(title); }
     NSImageRef image() const { return cell()->image(); }
     void setImage(const NSImageRef& image);
     NSControlStateValue state() const { return cell()->state(); }
@@ -79,6 +89,8 @@ public:
     void setImagePosition(NSCellImagePosition position) { buttonCell()->setImagePosition(position); }
     // A click in code: highlight, state change and action, as a real click.
     void performClick(const ObjectRef& sender = nullptr);
+    // Buttons take keyboard focus only with full keyboard access on, and while enabled.
+    bool acceptsFirstResponder() const override;
 
 protected:
     NSButton() = default;

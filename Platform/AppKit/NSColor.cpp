@@ -52,6 +52,7 @@ NSColorRef NSColor::controlAccentColor() { static auto c = systemPair("controlAc
 NSColorRef NSColor::labelColor() { static auto c = systemPair("labelColor", colorWithWhite(0, 0.85), colorWithWhite(1, 0.85)); return c; }
 NSColorRef NSColor::secondaryLabelColor() { static auto c = systemPair("secondaryLabelColor", colorWithWhite(0, 0.5), colorWithWhite(1, 0.55)); return c; }
 NSColorRef NSColor::tertiaryLabelColor() { static auto c = systemPair("tertiaryLabelColor", colorWithWhite(0, 0.26), colorWithWhite(1, 0.25)); return c; }
+NSColorRef NSColor::placeholderTextColor() { static auto c = systemPair("placeholderTextColor", colorWithWhite(0, 0.25), colorWithWhite(1, 0.25)); return c; }
 NSColorRef NSColor::textColor() { static auto c = systemPair("textColor", colorWithWhite(0, 1), colorWithWhite(1, 1)); return c; }
 NSColorRef NSColor::textBackgroundColor() { static auto c = systemPair("textBackgroundColor", colorWithWhite(1, 1), fixed8(30, 30, 30)); return c; }
 NSColorRef NSColor::windowBackgroundColor() { static auto c = systemPair("windowBackgroundColor", fixed8(236, 236, 236), fixed8(50, 50, 50)); return c; }

@@ -53,6 +53,7 @@ public:
     static NSColorRef labelColor();
     static NSColorRef secondaryLabelColor();
     static NSColorRef tertiaryLabelColor();
+    static NSColorRef placeholderTextColor();
     static NSColorRef textColor();
     static NSColorRef textBackgroundColor();
     static NSColorRef windowBackgroundColor();

@@ -377,8 +377,10 @@ void NSView::displayIfNeeded() {
         updateTrackingAreas();
     }
     if (needsDisplay_) viewWillDraw();
-    for (const auto& sub : std::vector<std::shared_ptr<NSView>>(subviews_)) sub->displayIfNeeded();
+    // A view draws before its subviews, as AppKit does: what its drawing or updateLayer changes in
+    // them shows in the same pass.
     displaySubtree();
+    for (const auto& sub : std::vector<std::shared_ptr<NSView>>(subviews_)) sub->displayIfNeeded();
 }
 
 void NSView::displaySubtree() {

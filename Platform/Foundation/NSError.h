@@ -18,6 +18,7 @@ inline constexpr const char* NSInvalidValueKey = "NSInvalidValue";
 // Codes of NSCocoaErrorDomain.
 inline constexpr std::int64_t NSFileNoSuchFileError = 4;
 inline constexpr std::int64_t NSFileReadNoPermissionError = 257;
+inline constexpr std::int64_t NSFileReadInvalidFileNameError = 258;
 inline constexpr std::int64_t NSFileReadCorruptFileError = 259;
 inline constexpr std::int64_t NSFileReadNoSuchFileError = 260;
 inline constexpr std::int64_t NSFileReadUnsupportedSchemeError = 262;

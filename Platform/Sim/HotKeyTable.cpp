@@ -18,6 +18,17 @@ void HotKeyTable::reset() {
     taken_.clear();
     registrations_.clear();
     installFailure_ = 0;
+    suspendedBy_.clear();
+}
+
+void HotKeyTable::suspendSymbolicHotKeys(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    suspendedBy_.insert(pid);
+}
+
+void HotKeyTable::resumeSymbolicHotKeys(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    if (auto it = suspendedBy_.find(pid); it != suspendedBy_.end()) suspendedBy_.erase(it);
 }
 
 void HotKeyTable::addTaken(TakenHotKey taken) {
@@ -58,9 +69,11 @@ std::vector<HotKeyRegistration> HotKeyTable::registrations(std::int32_t ownerPid
 
 std::optional<std::string> HotKeyTable::holder(std::uint16_t keyCode, std::uint64_t modifierFlags, std::int32_t exceptPid) const {
     std::uint64_t modifiers = modifierFlags & kModifierMask;
+    auto frontmost = Machine::shared().frontmostProcess();  // before our own lock
     std::lock_guard lock(mutex_);
+    bool symbolicSuspended = frontmost && suspendedBy_.count(*frontmost) > 0;
     for (const auto& t : taken_)
-        if (t.enabled && t.keyCode == keyCode && t.modifierFlags == modifiers) return t.owner;
+        if (t.enabled && t.keyCode == keyCode && t.modifierFlags == modifiers && !(symbolicSuspended && t.owner == "system")) return t.owner;
     for (const auto& r : registrations_)
         if (r.ownerPid != exceptPid && r.keyCode == keyCode && r.modifierFlags == modifiers) return "pid " + std::to_string(r.ownerPid);
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,11 @@ public:
     // entry, or "pid <n>" for another process's registration; absent when nobody does.
     std::optional<std::string> holder(std::uint16_t keyCode, std::uint64_t modifierFlags, std::int32_t exceptPid) const;
 
+    // A process that suspended the system's hot keys (Carbon's symbolic hot-key mode, counted per
+    // process) gets their presses while it is frontmost: the system's entries then hold nothing.
+    void suspendSymbolicHotKeys(std::int32_t pid);
+    void resumeSymbolicHotKeys(std::int32_t pid);
+
     // A status the next event-handler installs answer with instead of succeeding (0: none), for
     // tests of a process that cannot hear its hot keys.
     std::int32_t handlerInstallFailure() const;
@@ -62,6 +68,7 @@ private:
     std::vector<HotKeyRegistration> registrations_;
     std::uint64_t nextId_ = 1;
     std::int32_t installFailure_ = 0;
+    std::multiset<std::int32_t> suspendedBy_;
 };
 
 }  // namespace mac::sim

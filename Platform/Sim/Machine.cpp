@@ -497,10 +497,25 @@ void Machine::keyUp(std::uint16_t keyCode, std::uint64_t modifierFlags) {
     inject(e);
 }
 
+namespace {
+// The modifier key whose change the keyboard reports (a flags-changed event carries that key's code).
+std::uint16_t modifierKeyCode(std::uint64_t changedBits) {
+    struct Key {
+        std::uint64_t bit;
+        std::uint16_t code;
+    };
+    static constexpr Key kKeys[] = {{0x100000, 55}, {0x20000, 56}, {0x80000, 58}, {0x40000, 59}, {0x10000, 57}, {0x800000, 63}};
+    for (const auto& key : kKeys)
+        if (changedBits & key.bit) return key.code;
+    return 0;
+}
+}  // namespace
+
 void Machine::flagsChanged(std::uint64_t modifierFlags) {
     InputEvent e;
     e.type = InputEvent::Type::flagsChanged;
     e.modifierFlags = modifierFlags;
+    e.keyCode = modifierKeyCode((currentModifierFlags() ^ modifierFlags) & 0xFF0000);
     inject(e);
 }
 

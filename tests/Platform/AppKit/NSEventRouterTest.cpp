@@ -53,3 +53,21 @@ TEST_F(NSEventRouterTest, SwallowedEventsAndHotKeysStopTheRoute) {
     UnregisterEventHotKey(hotKey);
     NSEvent::removeMonitor(swallow);
 }
+
+TEST_F(NSEventRouterTest, AModifierChangeCarriesTheCodeOfTheKeyThatChanged) {
+    machine().setFrontmostProcess(self_);
+    std::vector<std::uint16_t> codes;
+    auto local = NSEvent::addLocalMonitorForEvents(NSEventMaskFromType(NSEventTypeFlagsChanged), [&](const NSEventRef& e) {
+        codes.push_back(e->keyCode());
+        return e;
+    });
+    machine().flagsChanged(NSEventModifierFlagOption);                                // Option down
+    machine().flagsChanged(NSEventModifierFlagOption | NSEventModifierFlagCommand);  // Command down
+    machine().flagsChanged(NSEventModifierFlagCommand);                               // Option up
+    machine().flagsChanged(NSEventModifierFlagCommand | NSEventModifierFlagShift);   // Shift down
+    machine().flagsChanged(NSEventModifierFlagCommand | NSEventModifierFlagShift | NSEventModifierFlagControl);
+    machine().flagsChanged(0);  // several at once: the first of them
+    runFor(0);
+    EXPECT_EQ(codes, (std::vector<std::uint16_t>{58, 55, 58, 56, 59, 55}));
+    NSEvent::removeMonitor(local);
+}
