@@ -51,6 +51,8 @@ protected:
     // Waits for the pictures in flight and hands them to the main queue.
     void settle();
     void vary(SoakWorld& world);
+    // Reads the machine's log of what the switcher asked applications to do, which starts afresh.
+    void countActions();
     void fail(const std::string& what);
 
     int switch_ = 0;
@@ -120,8 +122,9 @@ void SoakTest::performSwitch(SoakWorld& world) {
     machine().keyUp(kTab, kOption);
     runFor(0.02);
     checkSwitch("opened");
-    // Mostly the pictures are all in before the first move; else they land while the target moves.
-    if (world.chance(0.7)) settle();
+    // Now and then the pictures are all in before the first move; else they land while the target
+    // moves, or on closed panels.
+    if (world.chance(0.3)) settle();
     int steps = world.pick(3);
     for (int s = 0; s < steps; ++s) {
         // Mid-switch the desktop changes, and the tool hears of it.
@@ -137,13 +140,15 @@ void SoakTest::performSwitch(SoakWorld& world) {
         runFor(0.01);
         checkSwitch("after a move");
     }
-    // Now and then every picture is in before the release; else they land on closed panels.
-    if (world.chance(0.3)) settle();
+    if (world.chance(0.15)) settle();
     machine().flagsChanged(0);
     // Past the hover lock, the delayed raise and the settling of new windows.
     runFor(0.7);
     settle();
     checkEnded();
+}
+
+void SoakTest::countActions() {
     for (const auto& action : mac::sim::AccessibilityServer::shared().takeActionLog()) {
         ++actions_;
         if (action.result != mac::kAXErrorSuccess) ++failedActions_;
@@ -168,6 +173,7 @@ TEST_F(SoakTest, AThousandSwitchesUnderFaultsLeaveTheSwitcherSoundAndItsMemoryFl
         for (int d = world.pick(3); d > 0; --d) world.disturb();
         runFor(0.1);
         performSwitch(world);
+        countActions();
         world.endSwitch();
         if (switch_ == 0) {
             heapAfterFirst = mac::test::HeapBytesInUse();
