@@ -120,6 +120,16 @@ void SoakTest::performSwitch(SoakWorld& world) {
     machine().flagsChanged(kOption);
     machine().keyDown(kTab, kOption);
     machine().keyUp(kTab, kOption);
+    // The quick switch, the most common one: the keys are up before the tool hears of the press.
+    if (world.chance(0.4)) {
+        machine().flagsChanged(0);
+        // The press handled first: a hung application's waits inside it move the clock on, and the
+        // panels' delayed closures count from there.
+        runFor(0);
+        runFor(0.7);
+        settle();
+        return checkEnded();
+    }
     runFor(0.02);
     checkSwitch("opened");
     // Now and then the pictures are all in before the first move; else they land while the target
