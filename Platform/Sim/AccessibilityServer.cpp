@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Sim/Machine.h"
 
@@ -124,6 +125,11 @@ void AccessibilityServer::setActionObserver(std::function<void(const AXActionRec
 std::vector<AXActionRecord> AccessibilityServer::actionLog() const {
     std::lock_guard lock(mutex_);
     return log_;
+}
+
+std::vector<AXActionRecord> AccessibilityServer::takeActionLog() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(log_, {});
 }
 
 }  // namespace mac::sim

@@ -68,6 +68,8 @@ public:
 
     void record(AXActionRecord record);
     std::vector<AXActionRecord> actionLog() const;
+    // The log so far, which then starts afresh: a long run reads it as it goes instead of letting it grow.
+    std::vector<AXActionRecord> takeActionLog();
     // Hears each action as it is recorded, on the recording thread, outside the lock (the
     // executable's record of what the machine saw). Wiring: a reset keeps it.
     void setActionObserver(std::function<void(const AXActionRecord&)> observer);

@@ -16,7 +16,7 @@
 #include "Main/AppManager/AppManager.h"
 #include "Main/NotificationNames.h"
 #include "Testing/ChildProcess.h"
-#include "Testing/HeapBytes.h"
+#include "Testing/HeapUsage.h"
 #include "Testing/PrivateBus.h"
 
 namespace zorvo {

@@ -44,18 +44,15 @@ void DisplayManager::show(bool reload) {
     if (displayStyle() == DesktopDisplayStyle::single) {
         if (!displayWC_) displayWC_ = DisplayWindowController::make();
         auto list = buildDisplayList();
-        auto main = mac::NSScreen::mainScreen();
-        displayWC_->vc()->setScreen(main);
-        displayWC_->vc()->reload(panelEntries(list, {main}).front());
+        displayWC_->vc()->setScreen(mac::NSScreen::mainScreen());
+        displayWC_->vc()->reload(list.panels.front());
     } else {
+        // The panels were just made for the screens the list was placed on, in the same order.
         rebuildScreenPanels();
         auto list = buildDisplayList();
-        std::vector<std::shared_ptr<mac::NSScreen>> screens;
-        for (const auto& panel : displayArr_) screens.push_back(panel->vc()->screen());
-        auto entries = panelEntries(list, screens);
         // A panel may close its window on an empty list; the list of panels stays as it is.
         auto panels = displayArr_;
-        for (std::size_t i = 0; i < panels.size(); ++i) panels[i]->vc()->reload(entries[i]);
+        for (std::size_t i = 0; i < panels.size(); ++i) panels[i]->vc()->reload(i < list.panels.size() ? list.panels[i] : Entries{});
     }
     isShowing_ = true;
 }

@@ -350,8 +350,9 @@ DisplayManager::DisplayList DisplayManager::buildDisplayList() {
 
     // The index counts the entries as the panels show them, so that the first target and the moves
     // from it name the same entry. A target shown on no panel keeps its place in the list.
+    list.panels = panelEntries(list, mac::NSScreen::screens());
     Entries shown;
-    for (auto& panel : panelEntries(list, mac::NSScreen::screens())) shown.insert(shown.end(), panel.begin(), panel.end());
+    for (const auto& panel : list.panels) shown.insert(shown.end(), panel.begin(), panel.end());
     std::optional<std::int64_t> target;
     if (nextDisplayModel_) {
         auto found = std::find(shown.begin(), shown.end(), nextDisplayModel_);
@@ -368,11 +369,15 @@ std::vector<DisplayManager::Entries> DisplayManager::panelEntries(const DisplayL
         return {all};
     }
     auto mainScreen = mac::NSScreen::mainScreen();
+    // Each window is placed once: a second read of its frame may answer otherwise and put it on
+    // two panels, or on none.
+    std::vector<std::shared_ptr<mac::NSScreen>> placed;
+    for (const auto& window : list.windows) placed.push_back(window->targetScreen());
     std::vector<Entries> panels;
     for (const auto& screen : screens) {
         Entries entries;
-        for (const auto& window : list.windows)
-            if (window->targetScreen() == screen) entries.push_back(window);
+        for (std::size_t i = 0; i < list.windows.size(); ++i)
+            if (placed[i] == screen) entries.push_back(list.windows[i]);
         if (screen == mainScreen) entries.insert(entries.end(), list.apps.begin(), list.apps.end());
         panels.push_back(std::move(entries));
     }

@@ -32,6 +32,9 @@ public:
     struct DisplayList {
         Entries windows;
         Entries apps;
+        // The entries of each panel (see panelEntries), from the one look at the screens that the
+        // target's index counts in: a second look may place a window elsewhere.
+        std::vector<Entries> panels;
     };
 
     static constexpr const char* NSNotificationNameChangeFocuesWindow = "NSNotificationNameChangeFocuesWindow";

@@ -220,6 +220,12 @@ TEST_F(AXUIElementTest, CloseButtonClosesUnlessTheApplicationAsksToSave) {
     EXPECT_EQ(log[0].name, kAXPressAction);
     EXPECT_EQ(log[0].title, "Back");
     EXPECT_EQ(log[2].result, kAXErrorInvalidUIElement);
+
+    // Taken, the log starts afresh.
+    EXPECT_EQ(server().takeActionLog().size(), 3u);
+    EXPECT_EQ(AXUIElementPerformAction(backButton, kAXPressAction), kAXErrorSuccess);
+    ASSERT_EQ(server().actionLog().size(), 1u);
+    EXPECT_EQ(server().actionLog()[0].window, back);
 }
 
 TEST_F(AXUIElementTest, MenuItemActsOnTheFocusedWindowAtTheMomentOfThePress) {

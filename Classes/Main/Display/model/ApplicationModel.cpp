@@ -118,6 +118,13 @@ void ApplicationModel::getWindows() {
         KZLOG(kz::KZLogStyle::default_(), "getWindows end", name());
         return;
     }
+    // A window that will never hear of its destruction (the notice could not be registered) is
+    // dropped once its element is gone; dropped quietly, as the list is being read anew.
+    std::erase_if(windows_, [](const std::shared_ptr<ApplicationWindowModel>& window) {
+        std::uint32_t number = 0;
+        return !window->hearsDestruction() && window->element() &&
+               mac::AXUIElementGetWindow(window->element(), &number) == mac::kAXErrorInvalidUIElement;
+    });
     auto me = self<ApplicationModel>();
     std::weak_ptr<ApplicationModel> weakMe = me;
     for (const auto& element : *elements) {

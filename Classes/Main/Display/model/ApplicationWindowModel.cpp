@@ -185,7 +185,10 @@ void ApplicationWindowModel::addWindowObserver() {
         return;
     observer_ = observer;
     if (!element_) return;
-    for (const char* notification : kWindowNotifications) mac::AXObserverAddNotification(observer_, element_, notification, this);
+    for (const char* notification : kWindowNotifications) {
+        auto added = mac::AXObserverAddNotification(observer_, element_, notification, this);
+        if (notification == std::string(mac::kAXUIElementDestroyedNotification)) hearsDestruction_ = added == mac::kAXErrorSuccess;
+    }
     mac::RunLoop::main().addSource(mac::AXObserverGetRunLoopSource(observer_), mac::RunLoopDefaultMode);
 }
 

@@ -49,6 +49,8 @@ public:
     const std::optional<double>& lastFocusedTimeInterval() const { return lastFocusedTimeInterval_; }
     void setLastFocusedTimeInterval(std::optional<double> time) { lastFocusedTimeInterval_ = time; }
     std::uint32_t windowNumber() const { return WindowNumber(element_); }
+    // Whether the window's destruction will be reported: false when the notice could not be registered.
+    bool hearsDestruction() const { return hearsDestruction_; }
 
     // "AXTitle" when not empty, else the application's name, else empty.
     virtual std::string title();
@@ -89,6 +91,7 @@ private:
     mac::AXUIElementRef element_;
     NotificationHandler notificationHandler_;
     std::optional<double> lastFocusedTimeInterval_;
+    bool hearsDestruction_ = false;
 };
 
 }  // namespace zorvo

@@ -5,6 +5,8 @@
 #include "Main/Display/model/ApplicationModel.h"
 #include "Main/Display/model/ApplicationWindowModel.h"
 #include "Main/Display/model/DisplayModel.h"
+#include "ApplicationServices/AXConstants.h"
+#include "Sim/AccessibilityServer.h"
 
 namespace zorvo {
 namespace {
@@ -154,6 +156,39 @@ TEST_F(DisplayManagerListTest, TheTargetIndexCountsTheEntriesAsThePanelsShowThem
         manager()->hideAndActivate();
         runFor(0.2);  // the activation and the raise
     }
+}
+
+// A window read in two places by two looks at its frame (its first position read fails) still has
+// its target index where the panels show it: both come from one look.
+TEST_F(DisplayManagerListTest, ThePanelsAndTheTargetIndexComeFromOneLookAtTheWindows) {
+    machine().setScreens({{1, mac::CGRect::make(0, 0, 1440, 900), mac::CGRect::make(0, 0, 1440, 875), true},
+                          {2, mac::CGRect::make(1440, 0, 1280, 900), mac::CGRect::make(1440, 0, 1280, 900)}});
+    config()->setDesktopDisplayStyle(DesktopDisplayStyle::perScreen);
+    auto app = runApp("com.example.Editor", "/Applications/Editor.app");
+    addWindow(app, "L1", {100, 100, 500, 300});
+    auto right = addWindow(app, "R1", {1500, 100, 500, 300});
+    addWindow(app, "R2", {1520, 100, 500, 300});
+    manager()->start();
+    for (const auto& [title, time] : std::vector<std::pair<std::string, double>>{{"R1", 50}, {"L1", 40}, {"R2", 30}}) stamp(title, time);
+    mac::sim::AXFault fault;
+    fault.pid = app->processIdentifier();
+    fault.window = right;
+    fault.name = mac::kAXPositionAttribute;
+    fault.call = mac::sim::AXFault::Call::read;
+    fault.times = 1;
+    mac::sim::AccessibilityServer::shared().addFault(fault);
+
+    pressHotKey();
+    DisplayManager::Entries shown;
+    for (const auto& panel : manager()->shownEntries()) shown.insert(shown.end(), panel.begin(), panel.end());
+    ASSERT_EQ(titles(shown), (std::vector<std::string>{"R1", "L1", "R2"}));
+    ASSERT_LT(manager()->currentIndex(), 3);
+    EXPECT_EQ(titleOf(manager()->nextDisplayModel()), "R1");
+    EXPECT_EQ(titleOf(shown[static_cast<std::size_t>(manager()->currentIndex())]), "R1");
+    // A further press goes on to the entry shown after it.
+    auto after = titleOf(shown[static_cast<std::size_t>(manager()->currentIndex() + 1) % shown.size()]);
+    pressHotKey();
+    EXPECT_EQ(titleOf(manager()->nextDisplayModel()), after);
 }
 
 }  // namespace

@@ -106,6 +106,24 @@ TEST_F(ApplicationModelTest, AnUnlistedWindowStaysUntilItsDestructionIsReported)
     EXPECT_EQ(std::count(reports.begin(), reports.end(), Type::other), 2);
 }
 
+// A window that cannot hear of its destruction (the notice could not be registered) is dropped at
+// the next read once it is gone, instead of staying for ever.
+TEST_F(ApplicationModelTest, AWindowDeafToItsDestructionIsDroppedOnceGone) {
+    auto pid = launch("Notes");
+    auto kept = openWindow(pid, "Kept");
+    auto closing = openWindow(pid, "Closing");
+    fail(pid, closing, mac::kAXUIElementDestroyedNotification, mac::sim::AXFault::Call::observe, mac::kAXErrorFailure);
+    auto model = track(pid);
+    model->getWindows();
+    ASSERT_EQ(numbers(*model), (std::vector<std::uint32_t>{closing, kept}));
+
+    machine().removeWindow(closing);
+    runFor(0);
+    EXPECT_EQ(numbers(*model), (std::vector<std::uint32_t>{0, kept}));  // no notice came
+    model->getWindows();
+    EXPECT_EQ(numbers(*model), (std::vector<std::uint32_t>{kept}));
+}
+
 TEST_F(ApplicationModelTest, FocusIsStampedOnlyWhileTheApplicationIsFrontmost) {
     auto pid = launch("Notes");
     auto back = openWindow(pid, "Back");
