@@ -9,7 +9,13 @@ function(zorvo_sources out dir)
 endfunction()
 
 # One GoogleTest executable per layer, run whole as one ctest entry, in random order and twice over:
-# a test that leans on state another one left behind fails here.
+# a test that leans on state another one left behind fails here. Under ThreadSanitizer, several
+# times slower, the suite runs once: the order is checked by the other runs.
+if(ZORVO_SANITIZER STREQUAL "thread")
+  set(ZORVO_TEST_REPEAT 1)
+else()
+  set(ZORVO_TEST_REPEAT 2)
+endif()
 function(zorvo_test_suite name dir layer)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT found)
@@ -20,7 +26,7 @@ function(zorvo_test_suite name dir layer)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/Platform)
   target_link_libraries(${name} PRIVATE ${layer} Testing GTest::gtest_main)
   zorvo_needs_at_run_time(${name} ${ZORVO_TOOL_TARGETS})
-  add_test(NAME ${name} COMMAND ${name} --gtest_shuffle --gtest_repeat=2)
+  add_test(NAME ${name} COMMAND ${name} --gtest_shuffle --gtest_repeat=${ZORVO_TEST_REPEAT})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "ZORVO_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
