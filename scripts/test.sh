@@ -24,13 +24,42 @@ stop_passes() {
 }
 trap stop_passes EXIT
 
-# Starts one ctest pass in the background, its output in <build folder>/tests.log. Arguments after
-# the timeout are the environment it runs with.
+# Runs one ctest pass, its output in <build folder>/tests.log. Sanitizer reports, of the tests and
+# of the programs they start, are written to <build folder>/sanitizer-reports/ (the options name it
+# as log_path): any report there fails the pass, whatever became of the process that wrote it, and
+# its beginning is added to the log.
+run_pass() {
+  local dir=$1 timeout=$2
+  shift 2
+  local status=0
+  "$@" ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout "$timeout" >"$dir/tests.log" 2>&1 || status=1
+  for report in "$dir"/sanitizer-reports/*; do
+    [ -e "$report" ] || continue
+    { echo "== sanitizer report $report:"; head -n 60 "$report"; } >>"$dir/tests.log"
+    status=1
+  done
+  return "$status"
+}
+
+# Starts one pass in the background: title, build folder, timeout per test, the sanitizers' options
+# (NAME_OPTIONS=...; each gets its log_path), then the command that runs ctest, if any.
 start_tests() {
   local title=$1 dir=$2 timeout=$3
   shift 3
+  local reports=$PWD/$dir/sanitizer-reports
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  local options=()
+  while [[ ${1:-} == *_OPTIONS=* ]]; do
+    local name=${1%%=*}
+    options+=("$1:log_path=$reports/${name%_OPTIONS}")
+    shift
+  done
   echo "== $title: started"
-  env "$@" ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout "$timeout" >"$dir/tests.log" 2>&1 &
+  (
+    [ ${#options[@]} -eq 0 ] || export "${options[@]}"
+    run_pass "$dir" "$timeout" "$@"
+  ) &
   pass_pid[$dir]=$!
   pass_title[$dir]=$title
 }
@@ -75,8 +104,11 @@ if ! "$probe" 2>/dev/null; then
   fi
   echo "== ThreadSanitizer runs ${tsan_runner[*]:-with vm.mmap_rnd_bits=28}"
 fi
-start_tests "tests under ThreadSanitizer" build-tsan 1200 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  "${tsan_runner[@]}"
+# The libraries below the platform (glib, fontconfig, pango, cairo) are not instrumented: their own
+# threads and atomics are invisible, so what they do in the string and memory functions is left
+# out; every access of the instrumented code is checked.
+start_tests "tests under ThreadSanitizer" build-tsan 1200 \
+  TSAN_OPTIONS=ignore_noninstrumented_modules=1:second_deadlock_stack=1 "${tsan_runner[@]}"
 
 for dir in build build-sanitize build-tsan; do finish_tests "$dir"; done
 echo "== all done in $((SECONDS - start)) s"
