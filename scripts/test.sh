@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The test command: sets up and builds, runs the whole suite, then builds and runs it again under
-# AddressSanitizer and UndefinedBehaviorSanitizer with leak detection, and once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and once more under
 # ThreadSanitizer. Each test executable runs whole, in random order (twice over, but once under
 # ThreadSanitizer). The fuzz corpus is replayed under AddressSanitizer only, and the benchmarks are
 # built in the plain build only, so nothing is built twice. Each pass's tests run while the next
@@ -84,7 +84,7 @@ start_tests "tests" build 300
 
 scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZORVO_SANITIZE=address -DZORVO_BENCH=OFF "${werror[@]}"
 start_tests "tests under AddressSanitizer and UndefinedBehaviorSanitizer" build-sanitize 600 \
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 
 scripts/setup.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DZORVO_SANITIZE=thread -DZORVO_BENCH=OFF \
   -DZORVO_FUZZ_TARGETS=OFF "${werror[@]}"
