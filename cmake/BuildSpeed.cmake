@@ -7,7 +7,7 @@ option(ZORVO_UNITY "Compile sources in batches (unity builds)" ON)
 set(CMAKE_UNITY_BUILD ${ZORVO_UNITY})
 # A source that forgets an include can lean on a neighbour in its batch. The sanitizer build batches
 # differently, so such a source meets other neighbours there; -DZORVO_UNITY=OFF checks every one.
-if(ZORVO_SANITIZE)
+if(ZORVO_SANITIZER)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 6)
   set(ZORVO_TEST_BATCH_SIZE 3)
 else()

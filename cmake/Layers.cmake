@@ -9,7 +9,16 @@ function(zorvo_sources out dir)
 endfunction()
 
 # One GoogleTest executable per layer, run whole as one ctest entry, in random order and twice over:
-# a test that leans on state another one left behind fails here.
+# a test that leans on state another one left behind fails here. Under ThreadSanitizer, several
+# times slower, the order is left to the other runs: each executable runs once, split into shards
+# (GoogleTest's own sharding) that ctest runs side by side.
+if(ZORVO_SANITIZER STREQUAL "thread")
+  set(ZORVO_TEST_REPEAT 1)
+  set(ZORVO_TEST_SHARDS 4)
+else()
+  set(ZORVO_TEST_REPEAT 2)
+  set(ZORVO_TEST_SHARDS 1)
+endif()
 function(zorvo_test_suite name dir layer)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT found)
@@ -20,8 +29,17 @@ function(zorvo_test_suite name dir layer)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/Platform)
   target_link_libraries(${name} PRIVATE ${layer} Testing GTest::gtest_main)
   zorvo_needs_at_run_time(${name} ${ZORVO_TOOL_TARGETS})
-  add_test(NAME ${name} COMMAND ${name} --gtest_shuffle --gtest_repeat=2)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "ZORVO_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  if(ZORVO_TEST_SHARDS EQUAL 1)
+    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle --gtest_repeat=${ZORVO_TEST_REPEAT})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "ZORVO_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    return()
+  endif()
+  math(EXPR last "${ZORVO_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_shuffle --gtest_repeat=${ZORVO_TEST_REPEAT})
+    set_tests_properties(${name}.${shard} PROPERTIES ENVIRONMENT
+      "ZORVO_BUILD_DIR=${CMAKE_BINARY_DIR};GTEST_TOTAL_SHARDS=${ZORVO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
 
 # A static library over the sources given, or an interface library when there are none; the

@@ -134,10 +134,15 @@ std::optional<URL> NSRunningApplication::executableURL() const {
 }
 
 NSImageRef NSRunningApplication::icon() const {
-    std::string bundlePath = state().bundlePath;
+    {
+        std::lock_guard lock(mutex_);
+        if (icon_) return icon_;
+    }
+    // Looked up once, as Launch Services caches it for the process; outside the lock, since the
+    // bundle's lookup takes locks of its own. Of two lookups at once, the first kept wins.
+    NSImageRef found = ApplicationIcon(state().bundlePath);
     std::lock_guard lock(mutex_);
-    // Looked up once, as Launch Services caches it for the process.
-    if (!icon_) icon_ = ApplicationIcon(bundlePath);
+    if (!icon_) icon_ = found;
     return icon_;
 }
 

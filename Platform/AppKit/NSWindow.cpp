@@ -144,7 +144,9 @@ void NSWindow::placeOnServer() {
 }
 
 void NSWindow::publishFrame() {
-    server().update(static_cast<std::uint32_t>(number_), [&](sim::Window& w) { w.frame = CGFlip(frame_); });
+    // Flipped before the window server's lock is taken: the flip asks the machine for its screens.
+    CGRect flipped = CGFlip(frame_);
+    server().update(static_cast<std::uint32_t>(number_), [&](sim::Window& w) { w.frame = flipped; });
 }
 
 void NSWindow::setStyleMask(std::uint64_t styleMask) {

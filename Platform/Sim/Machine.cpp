@@ -324,9 +324,10 @@ bool Machine::endProcess(std::int32_t pid) {
         gone = *found;
         processes_.erase(processes_.begin() + static_cast<std::ptrdiff_t>(processIndex_.at(pid)));
         indexProcessesLocked();
-        windowServer_.removeWindowsOf(pid);
         if (frontmost_ == pid) frontmost_.reset();
     }
+    // Outside the lock: the window server announces the change, and observers ask the machine.
+    windowServer_.removeWindowsOf(pid);
     notifyProcess("terminated", gone);
     return true;
 }

@@ -1,0 +1,15 @@
+# The sanitizer builds. ZORVO_SANITIZER is the one chosen, spelled one way: "", "address" or "thread".
+# Both compile with light optimisation: fast to build, and reports still name file and line.
+string(TOLOWER "${ZORVO_SANITIZE}" ZORVO_SANITIZER)
+if(ZORVO_SANITIZER MATCHES "^(on|yes|true|1|address)$")
+  set(ZORVO_SANITIZER address)
+  add_compile_options(-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(ZORVO_SANITIZER STREQUAL "thread")
+  add_compile_options(-O1 -fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(ZORVO_SANITIZER MATCHES "^(off|no|false|0|)$")
+  set(ZORVO_SANITIZER "")
+else()
+  message(FATAL_ERROR "ZORVO_SANITIZE is OFF, address or thread, not \\"${ZORVO_SANITIZE}\\"")
+endif()
