@@ -237,6 +237,31 @@ TEST_F(SwitchProcessTest, AnApplicationQuittingWhileTheSwitcherIsUpLeavesIt) {
     EXPECT_NEAR(closed[0]["t"].doubleValue(), 3, 1e-6);
 }
 
+// The machine's side of the record: a window closed, one minimised, an application quitting, and
+// the application entry that letting go opens by its bundle's URL.
+TEST_F(SwitchProcessTest, TheRecordTellsWhatTheMachineDid) {
+    auto records = run(machineText(R"(, "desktopDisplayStyle": 1, "showNoWindowApp": true)",
+                                   R"(, {"at": 1, "type": "closeWindow", "window": 202}, {"at": 1.2, "type": "minimizeWindow", "window": 301},)"
+                                   R"( {"at": 1.4, "type": "quitApp", "bundleIdentifier": "com.apple.Terminal"})" +
+                                       press(2) + keyPress(2.2, 123) + release(3)));
+    auto one = [&](const std::string& event, const char* field, const mac::Value& value) {
+        for (const auto& r : all(records, event))
+            if (r[field] == value) return true;
+        return false;
+    };
+    EXPECT_TRUE(one("windowClosed", "number", mac::Value(202))) << output_;
+    EXPECT_TRUE(one("windowMinimized", "number", mac::Value(301))) << output_;
+    EXPECT_TRUE(one("appTerminated", "bundleId", mac::Value("com.apple.Terminal"))) << output_;
+    // Left from the first entry wraps to the last: the main application, which has no windows.
+    auto closed = all(records, "switcherClosed");
+    ASSERT_EQ(closed.size(), 1u) << output_;
+    EXPECT_EQ(closed[0]["activated"], (mac::Value(mac::Dictionary{{"kind", "app"}, {"bundleId", "cn.mirelon.Zorvo"}}))) << output_;
+    bool opened = false;
+    for (const auto& r : all(records, "urlOpened"))
+        opened |= r["url"].stringValue().value_or("").find("/Applications/Zorvo.app") != std::string::npos && std::abs(r["t"].doubleValue() - 3) < 1e-6;
+    EXPECT_TRUE(opened) << output_;
+}
+
 TEST_F(SwitchProcessTest, WithoutScreenRecordingThePermissionWindowComesInsteadUntilItIsGranted) {
     auto records = run(machineText(R"(, "desktopDisplayStyle": 1)",
                                    press(1) + release(2) + R"(, {"at": 3, "type": "grantPermission", "permission": "screenRecording"})" + press(5) +
