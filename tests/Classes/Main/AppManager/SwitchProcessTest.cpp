@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -59,18 +60,19 @@ std::string release(double at) { return R"(, {"at": )" + std::to_string(at) + R"
 
 class SwitchProcessTest : public mac::test::MachineTest {
 protected:
-    // Runs the scenario to its end and returns the record.
+    // Runs the scenario to its end on a machine of its own and returns the record. (A machine root
+    // keeps the settings stored in it, which a later scenario's seeds do not overwrite.)
     std::vector<mac::Dictionary> run(const std::string& text) {
-        std::string file = rootFolder() + "/scenario.json";
+        std::string folder = rootFolder() + "/run" + std::to_string(++runs_);
+        std::filesystem::create_directories(folder + "/root");
+        std::string file = folder + "/scenario.json", record = folder + "/record.jsonl";
         std::ofstream(file) << text;
-        std::filesystem::remove(recordFile());
-        ToolProcess tool({{"ZORVO_SCENARIO", file}, {"ZORVO_ROOT", rootFolder()}, {"ZORVO_RECORD", recordFile()}, {"DBUS_SESSION_BUS_ADDRESS", ""}});
+        ToolProcess tool({{"ZORVO_SCENARIO", file}, {"ZORVO_ROOT", folder + "/root"}, {"ZORVO_RECORD", record}, {"DBUS_SESSION_BUS_ADDRESS", ""}});
         EXPECT_TRUE(tool.started());
         EXPECT_EQ(tool.waitForExit(40), 0) << tool.output();
         output_ = tool.output();
         return tool.records();
     }
-    std::string recordFile() const { return rootFolder() + "/record.jsonl"; }
 
     static std::vector<mac::Dictionary> all(const std::vector<mac::Dictionary>& records, const std::string& event) {
         std::vector<mac::Dictionary> found;
@@ -90,6 +92,7 @@ protected:
         return out;
     }
     std::string output_;
+    int runs_ = 0;
 };
 
 TEST_F(SwitchProcessTest, TheListFollowsTheFocusAndTheFirstTargetTheSetting) {
@@ -121,10 +124,13 @@ TEST_F(SwitchProcessTest, ArrowsMoveOnOnePanelAndAcrossPerScreenPanels) {
         std::vector<std::int64_t> targets;
     };
     const std::vector<Case> cases = {
-        // One panel with four cells in its row: down and up stay put without wrapping.
-        {"single panel", R"(, "desktopDisplayStyle": 1)", {124, 124, 123, 123, 123, 125, 126}, {1, 2, 1, 0, 3}},
-        // Per screen: three windows on the main screen, Terminal's on the second.
-        {"per screen", R"(, "desktopDisplayStyle": 0)", {124, 124, 124, 123, 125}, {1, 2, 3, 2}},
+        // One panel with four cells in its row: left wraps; down and up land where they started, a
+        // whole row away being off the grid, and still count as moves.
+        {"single panel", R"(, "desktopDisplayStyle": 1)", {124, 124, 123, 123, 123, 125, 126}, {1, 2, 1, 0, 3, 3, 3}},
+        // Per screen: three windows on the main screen, Terminal's on the second. Right walks across
+        // both; down from the first panel goes to the second's first entry, up from there back to the
+        // first's.
+        {"per screen", R"(, "desktopDisplayStyle": 0)", {124, 124, 124, 123, 125, 126}, {1, 2, 3, 2, 3, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,25 +191,37 @@ TEST_F(SwitchProcessTest, ShiftWhileHoldingTheHotKeyClosesAndActivates) {
 TEST_F(SwitchProcessTest, ClicksCloseTheSwitcherOrActivateTheClickedCell) {
     struct Case {
         const char* name;
+        const char* before;      // timeline events before the click
         const char* position;    // server coordinates
-        std::int64_t activated;  // window number; 0: the target as it was
+        double closedAt;
+        std::int64_t activated;  // window number
+        const char* clickedFront;  // the application the click brought to the front, if any
     };
     // The single panel of four cells is 1050 × 270, centred on the 1440 × 900 screen: its cells start
     // at x 205 and y 325 (server coordinates), 260 apart; the third cell's middle is at (850, 450).
+    // Terminal's window lies at (1700, 300) on the second screen. The switcher brings the tool to the
+    // front when it opens.
     const std::vector<Case> cases = {
-        {"a click in another application", "[1700, 300]", 0},
-        {"a click on the third cell", "[850, 450]", 202},
+        {"a click in another application while the tool is in front", "", "[1700, 300]", 3, 201, "com.apple.Terminal"},
+        {"a click in another application while a third is in front", R"(, {"at": 1.5, "type": "activateApp", "bundleIdentifier": "com.apple.Notes"})",
+         "[1700, 300]", 1.6, 201, "com.apple.Terminal"},
+        {"a click on the third cell", "", "[850, 450]", 1.6, 202, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto records = run(machineText(R"(, "desktopDisplayStyle": 1)",
-                                       press(1) + R"(, {"at": 1.6, "type": "click", "position": )" + c.position + "}" + release(3)));
+                                       press(1) + c.before + R"(, {"at": 1.6, "type": "click", "position": )" + c.position + "}" + release(3)));
         auto closed = all(records, "switcherClosed");
         ASSERT_EQ(closed.size(), 1u) << output_;
-        EXPECT_NEAR(closed[0]["t"].doubleValue(), 1.6, 1e-6);
+        EXPECT_NEAR(closed[0]["t"].doubleValue(), c.closedAt, 1e-6) << output_;
         const mac::Dictionary* activated = closed[0]["activated"].dictionary();
         ASSERT_TRUE(activated) << output_;
-        EXPECT_EQ((*activated)["number"].integerValue(), c.activated ? c.activated : 201);
+        EXPECT_EQ((*activated)["number"].integerValue(), c.activated);
+        if (!c.clickedFront) continue;
+        bool broughtForward = false;
+        for (const auto& r : all(records, "frontmost"))
+            broughtForward |= r["bundleId"] == mac::Value(c.clickedFront) && std::abs(r["t"].doubleValue() - 1.6) < 1e-6;
+        EXPECT_TRUE(broughtForward) << output_;
     }
 }
 
@@ -217,6 +235,31 @@ TEST_F(SwitchProcessTest, AnApplicationQuittingWhileTheSwitcherIsUpLeavesIt) {
     auto closed = all(records, "switcherClosed");
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_NEAR(closed[0]["t"].doubleValue(), 3, 1e-6);
+}
+
+// The machine's side of the record: a window closed, one minimised, an application quitting, and
+// the application entry that letting go opens by its bundle's URL.
+TEST_F(SwitchProcessTest, TheRecordTellsWhatTheMachineDid) {
+    auto records = run(machineText(R"(, "desktopDisplayStyle": 1, "showNoWindowApp": true)",
+                                   R"(, {"at": 1, "type": "closeWindow", "window": 202}, {"at": 1.2, "type": "minimizeWindow", "window": 301},)"
+                                   R"( {"at": 1.4, "type": "quitApp", "bundleIdentifier": "com.apple.Terminal"})" +
+                                       press(2) + keyPress(2.2, 123) + release(3)));
+    auto one = [&](const std::string& event, const char* field, const mac::Value& value) {
+        for (const auto& r : all(records, event))
+            if (r[field] == value) return true;
+        return false;
+    };
+    EXPECT_TRUE(one("windowClosed", "number", mac::Value(202))) << output_;
+    EXPECT_TRUE(one("windowMinimized", "number", mac::Value(301))) << output_;
+    EXPECT_TRUE(one("appTerminated", "bundleId", mac::Value("com.apple.Terminal"))) << output_;
+    // Left from the first entry wraps to the last: the main application, which has no windows.
+    auto closed = all(records, "switcherClosed");
+    ASSERT_EQ(closed.size(), 1u) << output_;
+    EXPECT_EQ(closed[0]["activated"], (mac::Value(mac::Dictionary{{"kind", "app"}, {"bundleId", "cn.mirelon.Zorvo"}}))) << output_;
+    bool opened = false;
+    for (const auto& r : all(records, "urlOpened"))
+        opened |= r["url"].stringValue().value_or("").find("/Applications/Zorvo.app") != std::string::npos && std::abs(r["t"].doubleValue() - 3) < 1e-6;
+    EXPECT_TRUE(opened) << output_;
 }
 
 TEST_F(SwitchProcessTest, WithoutScreenRecordingThePermissionWindowComesInsteadUntilItIsGranted) {
