@@ -78,9 +78,21 @@ bool allPicturesShown() {
     return true;
 }
 
+void press(sim::Machine& machine) { machine.keyDown(kTab, kOption); }
+
+// Letting go ends the switch; the window it brings forward is raised 0.05 s later.
+void letGo(sim::Machine& machine) {
+    machine.keyUp(kTab, kOption);
+    machine.flagsChanged(0);
+    RunLoop::main().runUntil([] { return !DisplayManager::shared()->isShowing(); }, kWait);
+    RunLoop::main().runFor(0.2);
+    DispatchGlobalDrain();
+    RunLoop::main().runFor(0);
+}
+
 // A fresh machine: the tool installed and in front with its settings and permissions, and `windows`
-// windows spread over ten applications on the main screen, their pictures already drawn by the
-// window server; the switcher controller started.
+// windows spread over ten applications on the main screen, their pictures drawn; the switcher
+// controller started, and one switch done.
 void boot(int windows, double callCost) {
     DispatchGlobalDrain();
     RunLoop::main().reset();
@@ -114,12 +126,15 @@ void boot(int windows, double callCost) {
         app.bundlePath = "/Applications/App" + std::to_string(a) + ".app";
         sim::installBundle(app.bundlePath, Dictionary{{"CFBundleIdentifier", app.bundleIdentifier}, {"CFBundleExecutable", app.localizedName}});
         auto pid = machine.addProcess(app);
+        // What the application has drawn, at the screen's backing scale; its windows look alike, so
+        // two thousand of them need no gigabytes.
+        auto picture = sim::MakePicture({}, app.localizedName, 1280, 800, 2);
         for (int w = a; w < windows; w += kApplications) {
             sim::Window window;
             window.ownerPid = pid;
             window.title = "Document " + std::to_string(w);
             window.frame = CGRect::make(40 + (w % 20) * 30, 60 + (w % 15) * 20, 640, 400);
-            benchmark::DoNotOptimize(machine.windowServer().picture(machine.addWindow(window), 2.0));
+            machine.windowServer().setPicture(machine.addWindow(window), picture);
         }
     }
     sim::Permissions::shared().setGranted(sim::Permissions::Kind::accessibility, true);
@@ -129,6 +144,10 @@ void boot(int windows, double callCost) {
     zorvo::AppManager::shared()->setConfig(zorvo::Config::make());
     DisplayManager::shared()->start();
     RunLoop::main().runFor(0.1);
+    machine.flagsChanged(kOption);
+    press(machine);
+    RunLoop::main().runUntil(allPicturesShown, kWait);
+    letGo(machine);
     sim::ResponseCost::shared().set(sim::ResponseCost::Kind::accessibilityCall, callCost);
     sim::ResponseCost::shared().set(sim::ResponseCost::Kind::windowCapture, callCost);
 }
@@ -141,19 +160,13 @@ void shutDown() {
     mac::Clock::useRealTime();
 }
 
-void boot(const benchmark::State& state) { boot(static_cast<int>(state.range(0)), static_cast<double>(state.range(1)) * 1e-6); }
-
-void press(sim::Machine& machine) { machine.keyDown(kTab, kOption); }
-
-// Letting go ends the switch; the window it brings forward is raised 0.05 s later.
-void letGo(sim::Machine& machine) {
-    machine.keyUp(kTab, kOption);
-    machine.flagsChanged(0);
-    RunLoop::main().runUntil([] { return !DisplayManager::shared()->isShowing(); }, kWait);
-    RunLoop::main().runFor(0.2);
-    DispatchGlobalDrain();
-    RunLoop::main().runFor(0);
+// The longest main-thread block of a switch, averaged over the switches measured.
+void reportLongest(benchmark::State& state, double totalSeconds) {
+    auto switches = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["longestMainBlockMs"] = totalSeconds * 1000 / switches;
 }
+
+void boot(const benchmark::State& state) { boot(static_cast<int>(state.range(0)), static_cast<double>(state.range(1)) * 1e-6); }
 
 const char* failure() {
     if (!DisplayManager::shared()->isShowing()) return "the switcher did not open";
@@ -183,7 +196,7 @@ void BM_SwitchFirstFrame(benchmark::State& state) {
         RunLoop::main().runUntil(allPicturesShown, kWait);
         letGo(machine);
     }
-    state.counters["longestMainBlockMs"] = benchmark::Counter(longest * 1000 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
+    reportLongest(state, longest);
     shutDown();
 }
 BENCHMARK(BM_SwitchFirstFrame)
@@ -215,7 +228,7 @@ void BM_SwitchAllPictures(benchmark::State& state) {
         state.SetIterationTime(seconds(start, done));
         letGo(machine);
     }
-    state.counters["longestMainBlockMs"] = benchmark::Counter(longest * 1000 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
+    reportLongest(state, longest);
     shutDown();
 }
 BENCHMARK(BM_SwitchAllPictures)
@@ -263,7 +276,7 @@ void BM_SwitchRepeat(benchmark::State& state) {
         machine.keyUp(kTab, kOption);
         RunLoop::main().runFor(0);
     }
-    state.counters["longestMainBlockMs"] = benchmark::Counter(longest * 1000 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
+    reportLongest(state, longest);
     letGo(machine);
     shutDown();
 }
