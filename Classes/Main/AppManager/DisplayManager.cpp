@@ -368,11 +368,15 @@ std::vector<DisplayManager::Entries> DisplayManager::panelEntries(const DisplayL
         return {all};
     }
     auto mainScreen = mac::NSScreen::mainScreen();
+    // Each window's screen is asked for once: the answer reads the window's frame.
+    std::vector<std::shared_ptr<mac::NSScreen>> targets;
+    targets.reserve(list.windows.size());
+    for (const auto& window : list.windows) targets.push_back(window->targetScreen());
     std::vector<Entries> panels;
     for (const auto& screen : screens) {
         Entries entries;
-        for (const auto& window : list.windows)
-            if (window->targetScreen() == screen) entries.push_back(window);
+        for (std::size_t i = 0; i < list.windows.size(); ++i)
+            if (targets[i] == screen) entries.push_back(list.windows[i]);
         if (screen == mainScreen) entries.insert(entries.end(), list.apps.begin(), list.apps.end());
         panels.push_back(std::move(entries));
     }
