@@ -59,4 +59,10 @@ void NSImageView::drawRect(const CGRect&) {
     if (!r.isEmpty()) image_->drawInRect(r, CGRectZero, NSCompositingOperation::sourceOver, isEnabled() ? 1 : 0.5);
 }
 
+void NSImageView::mouseDown(const NSEventRef& event) { NSResponder::mouseDown(event); }
+
+void NSImageView::mouseDragged(const NSEventRef& event) { NSResponder::mouseDragged(event); }
+
+void NSImageView::mouseUp(const NSEventRef& event) { NSResponder::mouseUp(event); }
+
 }  // namespace mac

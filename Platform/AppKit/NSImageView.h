@@ -31,6 +31,10 @@ public:
     CGRect imageRect() const;
 
     void drawRect(const CGRect& dirtyRect) override;
+    // Showing only, it takes no clicks: they go to what lies behind it (a collection item, say).
+    void mouseDown(const NSEventRef& event) override;
+    void mouseDragged(const NSEventRef& event) override;
+    void mouseUp(const NSEventRef& event) override;
     // Without an image there is nothing to keep a backing store for.
     bool drawsLayerContent(const CALayer& layer) const override { return image_ && NSControl::drawsLayerContent(layer); }
 

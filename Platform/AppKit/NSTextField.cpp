@@ -124,7 +124,8 @@ bool NSTextField::becomeFirstResponder() {
 }
 
 void NSTextField::mouseDown(const NSEventRef& event) {
-    if (!isEnabled() || !isSelectable()) return NSControl::mouseDown(event);
+    // A label takes no clicks: they go to what lies behind it, as an image view's do.
+    if (!isEnabled() || !isSelectable()) return NSResponder::mouseDown(event);
     if (currentEditor()) return;
     if (cell()->hitTestForEvent(event, bounds(), *this) & NSCellHitEditableTextArea) beginEditing(event);
 }

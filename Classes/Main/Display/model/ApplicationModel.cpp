@@ -84,10 +84,7 @@ void ApplicationModel::setUp() {
     followTrust();
     // The application in front has had its window focused since before it was tracked: that window
     // gets its focus time now, so the first switch knows which window is in front.
-    if (isFrontmost()) {
-        getWindows();
-        stampFocusedWindow();
-    }
+    stampFocusedWindow();
 }
 
 bool ApplicationModel::isFrontmost() const {
@@ -114,6 +111,7 @@ std::string ApplicationModel::description() const {
 
 void ApplicationModel::getWindows() {
     KZLOG(kz::KZLogStyle::default_(), "getWindows start", name());
+    windowsRead_ = true;
     auto elements = elementWrapper_ ? elementWrapper_->elementsValue(mac::kAXWindowsAttribute) : std::nullopt;
     if (!elements) {
         windows_.clear();
@@ -279,6 +277,10 @@ void ApplicationModel::report(ApplicationNotificationType type) {
 
 void ApplicationModel::stampFocusedWindow() {
     if (!element_ || !isFrontmost()) return;
+    // The windows of an application that ran before it was tracked are otherwise read only at the
+    // next switch: read at its first time in front, the window focused then is not lost and that
+    // switch lists it in focus order.
+    if (!windowsRead_) getWindows();
     mac::Value focused;
     if (mac::AXUIElementCopyAttributeValue(element_, mac::kAXFocusedWindowAttribute, &focused) != mac::kAXErrorSuccess) return;
     auto focusedWindow = focused.objectAs<mac::AXUIElement>();

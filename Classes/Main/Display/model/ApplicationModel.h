@@ -110,6 +110,8 @@ private:
     mac::AXObserverRef observer_;
     mac::AXUIElementRef element_;
     bool observingLaunch_ = false;
+    // getWindows() has run at least once.
+    bool windowsRead_ = false;
 };
 
 }  // namespace zorvo

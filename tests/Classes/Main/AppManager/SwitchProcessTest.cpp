@@ -59,18 +59,19 @@ std::string release(double at) { return R"(, {"at": )" + std::to_string(at) + R"
 
 class SwitchProcessTest : public mac::test::MachineTest {
 protected:
-    // Runs the scenario to its end and returns the record.
+    // Runs the scenario to its end on a machine of its own and returns the record. (A machine root
+    // keeps the settings stored in it, which a later scenario's seeds do not overwrite.)
     std::vector<mac::Dictionary> run(const std::string& text) {
-        std::string file = rootFolder() + "/scenario.json";
+        std::string folder = rootFolder() + "/run" + std::to_string(++runs_);
+        std::filesystem::create_directories(folder + "/root");
+        std::string file = folder + "/scenario.json", record = folder + "/record.jsonl";
         std::ofstream(file) << text;
-        std::filesystem::remove(recordFile());
-        ToolProcess tool({{"ZORVO_SCENARIO", file}, {"ZORVO_ROOT", rootFolder()}, {"ZORVO_RECORD", recordFile()}, {"DBUS_SESSION_BUS_ADDRESS", ""}});
+        ToolProcess tool({{"ZORVO_SCENARIO", file}, {"ZORVO_ROOT", folder + "/root"}, {"ZORVO_RECORD", record}, {"DBUS_SESSION_BUS_ADDRESS", ""}});
         EXPECT_TRUE(tool.started());
         EXPECT_EQ(tool.waitForExit(40), 0) << tool.output();
         output_ = tool.output();
         return tool.records();
     }
-    std::string recordFile() const { return rootFolder() + "/record.jsonl"; }
 
     static std::vector<mac::Dictionary> all(const std::vector<mac::Dictionary>& records, const std::string& event) {
         std::vector<mac::Dictionary> found;
@@ -90,6 +91,7 @@ protected:
         return out;
     }
     std::string output_;
+    int runs_ = 0;
 };
 
 TEST_F(SwitchProcessTest, TheListFollowsTheFocusAndTheFirstTargetTheSetting) {
@@ -121,10 +123,13 @@ TEST_F(SwitchProcessTest, ArrowsMoveOnOnePanelAndAcrossPerScreenPanels) {
         std::vector<std::int64_t> targets;
     };
     const std::vector<Case> cases = {
-        // One panel with four cells in its row: down and up stay put without wrapping.
-        {"single panel", R"(, "desktopDisplayStyle": 1)", {124, 124, 123, 123, 123, 125, 126}, {1, 2, 1, 0, 3}},
-        // Per screen: three windows on the main screen, Terminal's on the second.
-        {"per screen", R"(, "desktopDisplayStyle": 0)", {124, 124, 124, 123, 125}, {1, 2, 3, 2}},
+        // One panel with four cells in its row: left wraps; down and up land where they started, a
+        // whole row away being off the grid, and still count as moves.
+        {"single panel", R"(, "desktopDisplayStyle": 1)", {124, 124, 123, 123, 123, 125, 126}, {1, 2, 1, 0, 3, 3, 3}},
+        // Per screen: three windows on the main screen, Terminal's on the second. Right walks across
+        // both; down from the first panel goes to the second's first entry, up from there back to the
+        // first's.
+        {"per screen", R"(, "desktopDisplayStyle": 0)", {124, 124, 124, 123, 125, 126}, {1, 2, 3, 2, 3, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

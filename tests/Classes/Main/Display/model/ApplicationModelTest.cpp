@@ -143,8 +143,9 @@ TEST_F(ApplicationModelTest, FocusIsStampedOnlyWhileTheApplicationIsFrontmost) {
 }
 
 // The application in front when it starts being tracked has its focused window stamped, so the
-// first switch knows which window is in front.
-TEST_F(ApplicationModelTest, TheFrontmostApplicationsFocusedWindowIsStampedWhenTracked) {
+// first switch knows which window is in front; one in the back has its windows read when it first
+// comes forward.
+TEST_F(ApplicationModelTest, TheFocusedWindowIsStampedBeforeTheFirstSwitchReadsTheWindows) {
     auto pid = launch("Notes");
     auto back = openWindow(pid, "Back");
     auto front = openWindow(pid, "Front");
@@ -155,8 +156,17 @@ TEST_F(ApplicationModelTest, TheFrontmostApplicationsFocusedWindowIsStampedWhenT
     EXPECT_FALSE(model->windows()[1]->lastFocusedTimeInterval());
 
     auto background = launch("Mail");
-    openWindow(background, "Inbox");
-    EXPECT_TRUE(track(background)->windows().empty());
+    auto inbox = openWindow(background, "Inbox");
+    auto mail = track(background);
+    EXPECT_TRUE(mail->windows().empty());
+
+    // Its windows are read when it first comes forward, so its focus is not lost before the first
+    // switch.
+    runFor(1);
+    machine().setFrontmostProcess(background);
+    runFor(0);
+    ASSERT_EQ(numbers(*mail), (std::vector<std::uint32_t>{inbox}));
+    EXPECT_EQ(mail->windows()[0]->lastFocusedTimeInterval(), mac::Clock::wallTime());
 }
 
 TEST_F(ApplicationModelTest, ANewWindowIsReadHalfASecondLaterThenStampedAndReported) {
