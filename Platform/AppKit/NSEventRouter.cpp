@@ -17,7 +17,9 @@ NSEventRouter& NSEventRouter::shared() {
 NSEventRouter::NSEventRouter() {
     auto& machine = sim::Machine::shared();
     // Events reach the application through its main run loop, whichever thread injected them.
-    machine.setInputRouter([this](const sim::InputEvent& input) { RunLoop::main().perform([this, input] { route(input); }); });
+    machine.setInputRouter([this](const sim::InputEvent& input, const sim::InputEffect& bringForward) {
+        RunLoop::main().perform([this, input, bringForward] { route(input, bringForward); });
+    });
     machine.addResetHandler([this] { reset(); });
 }
 
@@ -68,7 +70,7 @@ std::size_t NSEventRouter::monitorCount() const {
     return monitors_.size();
 }
 
-void NSEventRouter::route(const sim::InputEvent& received) {
+void NSEventRouter::route(const sim::InputEvent& received, const sim::InputEffect& bringForward) {
     std::vector<Monitor> monitors;
     std::function<void(const NSEventRef&)> sink;
     std::function<void(const sim::InputEvent&)> pointerObserver;
@@ -87,6 +89,10 @@ void NSEventRouter::route(const sim::InputEvent& received) {
     auto& machine = sim::Machine::shared();
     auto current = machine.currentProcess();
     bool toThisApplication = current && input.targetPid == current;
+    // A click into this application has brought it forward by the time its windows see the click.
+    // One into another application is seen by the global monitors as it happens: the workspace they
+    // read is the one the click met, and that application comes forward after them.
+    if (toThisApplication && bringForward) bringForward(input);
     NSEventRef event = NSEvent::make(input);
     std::uint64_t bit = NSEventMaskFromType(event->type());
     for (const auto& monitor : monitors) {
@@ -99,6 +105,7 @@ void NSEventRouter::route(const sim::InputEvent& received) {
         }
     }
     if (toThisApplication && sink) sink(event);
+    if (!toThisApplication && bringForward) bringForward(input);
 }
 
 }  // namespace mac

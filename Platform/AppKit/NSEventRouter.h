@@ -17,7 +17,9 @@ namespace mac {
 //      or swallow it;
 //   3. when this application is the target (for keys the frontmost one, for pointer events the
 //      owner of the window under the pointer), its local monitors, which may change or swallow it,
-//      then the application itself; otherwise the global monitors, which only watch.
+//      then the application itself; otherwise the global monitors, which only watch. A mouse-down
+//      brings its window's application forward before that application's windows get it, and
+//      after the global monitors of the others saw it.
 // The pointer observer hears every pointer event first, whatever becomes of it.
 class NSEventRouter {
 public:
@@ -35,7 +37,9 @@ public:
     void removeMonitor(const ObjectRef& token);
     std::size_t monitorCount() const;
 
-    void route(const sim::InputEvent& input);
+    // `bringForward`: what a mouse-down does to the window server (Sim/Machine.h), applied in the
+    // order the receiving application sees it; empty for other events.
+    void route(const sim::InputEvent& input, const sim::InputEffect& bringForward = nullptr);
 
 private:
     NSEventRouter();

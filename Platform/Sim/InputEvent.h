@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "Sim/Geometry.h"
@@ -30,5 +31,9 @@ struct InputEvent {
 
     bool isMouse() const { return type != Type::keyDown && type != Type::keyUp && type != Type::flagsChanged; }
 };
+
+// What an event does to the machine beyond reaching its application (a mouse-down brings its window
+// forward); it may note on the event what it did.
+using InputEffect = std::function<void(InputEvent& event)>;
 
 }  // namespace mac::sim

@@ -447,6 +447,7 @@ void Machine::setInputRouter(InputRouter router) {
 void Machine::inject(const InputEvent& input) {
     InputEvent event = input;
     event.modifierFlags = EventFlags(event.modifierFlags);
+    InputEffect bringForward;
     if (event.isMouse()) {
         // The window server routes pointer input by what lies under the pointer.
         windowServer_.setPointerLocation(event.location);
@@ -454,24 +455,26 @@ void Machine::inject(const InputEvent& input) {
         auto under = event.windowNumber ? windowServer_.window(*event.windowNumber) : std::nullopt;
         if (!event.targetPid && under) event.targetPid = under->ownerPid;
         bool down = event.type == InputEvent::Type::leftMouseDown || event.type == InputEvent::Type::rightMouseDown;
-        if (down && under) {
-            // The application comes forward first, then the window inside it, as Accessibility reports.
-            event.activatedOwner = frontmostProcess() != under->ownerPid;
-            if (event.activatedOwner) setFrontmostProcess(under->ownerPid);
-            windowServer_.orderFront(under->number);
-        }
-    }
-    {
-        std::lock_guard lock(mutex_);
-        if (!event.targetPid && !event.isMouse()) event.targetPid = frontmost_;
-        if (event.type == InputEvent::Type::flagsChanged || event.type == InputEvent::Type::keyDown) modifierFlags_ = WithDeviceFlags(input.modifierFlags);
+        if (down && under) bringForward = [this](InputEvent& e) { bringClickedWindowForward(e); };
     }
     InputRouter router;
     {
         std::lock_guard lock(mutex_);
+        if (!event.targetPid && !event.isMouse()) event.targetPid = frontmost_;
+        if (event.type == InputEvent::Type::flagsChanged || event.type == InputEvent::Type::keyDown) modifierFlags_ = WithDeviceFlags(input.modifierFlags);
         router = router_;
     }
-    if (router) router(event);
+    if (router) return router(event, bringForward);
+    if (bringForward) bringForward(event);
+}
+
+void Machine::bringClickedWindowForward(InputEvent& event) {
+    auto window = event.windowNumber ? windowServer_.window(*event.windowNumber) : std::nullopt;
+    if (!window) return;
+    // The application comes forward first, then the window inside it, as Accessibility reports.
+    event.activatedOwner = frontmostProcess() != window->ownerPid;
+    if (event.activatedOwner) setFrontmostProcess(window->ownerPid);
+    windowServer_.orderFront(window->number);
 }
 
 void Machine::keyDown(std::uint16_t keyCode, std::uint64_t modifierFlags, bool isARepeat) {

@@ -181,7 +181,12 @@ public:
 
     // Input. The router gets each event on the injecting thread; AppKit's queues it to the main run
     // loop. The router is wiring, not state: a reset keeps it.
-    using InputRouter = std::function<void(const InputEvent&)>;
+    // A mouse-down on a window comes with what it does to the window server, `bringForward`: the
+    // window's application comes to the front, then the window (it sets the event's activatedOwner).
+    // The router applies it when the receiving process would see it happen: before the clicked
+    // application's own windows get the click, after the other applications' monitors saw it. An
+    // event a tap swallows brings nothing forward. Without a router it is applied at once.
+    using InputRouter = std::function<void(const InputEvent& event, const InputEffect& bringForward)>;
     void setInputRouter(InputRouter router);
     // Flags as given in AppKit's bits; the keyboard adds its device bits (Sim/KeyboardFlags.h).
     void inject(const InputEvent& event);
@@ -195,6 +200,10 @@ public:
     void mouseDragged(CGPoint location);
     void mouseUp(CGPoint location, int clickCount = 1);
     void click(CGPoint location);
+    // What a mouse-down does to the window server: the application of the window under it comes to
+    // the front (activatedOwner tells whether it had to), then the window. Nothing once the window
+    // has gone.
+    void bringClickedWindowForward(InputEvent& event);
     void scrollWheel(CGPoint location, double deltaX, double deltaY, bool preciseDeltas);
     // The modifier keys held, with the keyboard's device bits.
     std::uint64_t currentModifierFlags() const;

@@ -1,6 +1,8 @@
 #include "AppKit/NSEventRouter.h"
 
 #include "Carbon/EventHotKeys.h"
+#include "CoreGraphics/CGEventTap.h"
+#include "Sim/Permissions.h"
 #include "Testing/MachineTest.h"
 
 using namespace mac;
@@ -52,4 +54,48 @@ TEST_F(NSEventRouterTest, SwallowedEventsAndHotKeysStopTheRoute) {
     EXPECT_EQ(reachedApp, std::vector<std::uint16_t>{0});
     UnregisterEventHotKey(hotKey);
     NSEvent::removeMonitor(swallow);
+}
+
+// A mouse-down brings its window's application forward as the receiver sees it happen: another
+// application's click reaches the global monitors while the application in front is still the one
+// the click met; a click into this application finds it in front already. A click a tap swallows
+// brings nothing forward.
+TEST_F(NSEventRouterTest, AMouseDownBringsItsApplicationForwardInTheOrderTheReceiverSeesIt) {
+    auto windowOf = [&](std::int32_t pid, double x) {
+        sim::Window w;
+        w.ownerPid = pid;
+        w.frame = {x, 100, 400, 300};
+        return machine().addWindow(w);
+    };
+    auto theirs = windowOf(other_, 100);
+    windowOf(self_, 700);
+    auto third = addApplication("com.apple.Notes");
+    machine().setFrontmostProcess(third);
+    std::vector<std::optional<std::int32_t>> frontmostSeen;
+    auto down = NSEventMaskFromType(NSEventTypeLeftMouseDown);
+    auto global = NSEvent::addGlobalMonitorForEvents(down, [&](const NSEventRef&) { frontmostSeen.push_back(machine().frontmostProcess()); });
+    NSEventRouter::shared().setApplicationSink([&](const NSEventRef& e) {
+        if (e->type() == NSEventTypeLeftMouseDown) frontmostSeen.push_back(machine().frontmostProcess());
+    });
+
+    machine().click({200, 200});
+    runFor(0);
+    EXPECT_EQ(machine().frontmostProcess(), other_);
+    EXPECT_EQ(machine().windows().front().number, theirs);
+    machine().click({800, 200});
+    runFor(0);
+    EXPECT_EQ(machine().frontmostProcess(), self_);
+    EXPECT_EQ(frontmostSeen, (std::vector<std::optional<std::int32_t>>{third, self_}));
+
+    sim::Permissions::shared().setGranted(sim::Permissions::Kind::accessibility, true);
+    auto swallow = CGEventTapCreate(kCGHIDEventTap, kCGHeadInsertEventTap, kCGEventTapOptionDefault, CGEventMaskBit(kCGEventLeftMouseDown),
+                                    [](CGEventTapProxy, CGEventType, CGEventRef, void*) -> CGEventRef { return nullptr; }, nullptr);
+    ASSERT_TRUE(swallow);
+    RunLoop::main().addSource(CFMachPortCreateRunLoopSource(nullptr, swallow, 0), RunLoopDefaultMode);
+    machine().click({200, 200});
+    runFor(0);
+    EXPECT_EQ(machine().frontmostProcess(), self_);
+    EXPECT_EQ(frontmostSeen.size(), 2u);
+    CFMachPortInvalidate(swallow);
+    NSEvent::removeMonitor(global);
 }

@@ -75,6 +75,7 @@ TEST_F(AXObserverTest, ActivationNoticesComeInTheirFixedOrder) {
     // A click on Notes' back window: the activation first, then the focus.
     mailObserver.reset();
     machine().click(CGPoint{250, 50});
+    runFor(0);  // the click brings its window forward as it is routed, on the main run loop
     ASSERT_EQ(machine().frontmostProcess(), notes);
     EXPECT_EQ(take(), (std::vector<Heard>{{kAXApplicationActivatedNotification, 0},
                                           {kAXMainWindowChangedNotification, second},

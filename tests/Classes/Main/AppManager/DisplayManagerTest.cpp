@@ -172,19 +172,43 @@ TEST_F(DisplayManagerTest, AReleaseBeforeTheQueuedHotKeyActionRunsEndsTheSwitch)
     EXPECT_EQ(frontmostIdentifier(), "com.apple.Notes");
 }
 
-TEST_F(DisplayManagerTest, AClickIntoAnotherApplicationWhileAThirdIsFrontmostClosesTheSwitcher) {
-    auto notes = runApp("com.apple.Notes", "/Applications/Notes.app");
-    auto mail = runApp("com.apple.mail", "/Applications/Mail.app");
-    addWindow(notes, "Groceries", {100, 100, 600, 400});
-    addWindow(mail, "Inbox", {800, 150, 500, 400});
-    manager()->start();
-    pressHotKey();
-    machine().setFrontmostProcess(mail->processIdentifier());
-    runFor(0.1);
-    ASSERT_TRUE(manager()->isShowing());
-    machine().click({300, 300});  // on the Notes window
-    runFor(0.1);
-    EXPECT_FALSE(manager()->isShowing());
+// The monitor sees a click as it happens, before the clicked application comes to the front: with
+// the tool (which the switcher brings forward) or the main application in front the switcher stays
+// up; with a third application in front it closes.
+TEST_F(DisplayManagerTest, AClickIntoAnotherApplicationClosesTheSwitcherOnlyWhileAThirdIsFrontmost) {
+    struct Case {
+        const char* what;
+        const char* frontmost;  // brought to the front after the switcher opened; "" leaves the tool there
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"the tool in front", "", false},
+        {"the main application in front", "cn.mirelon.Zorvo", false},
+        {"a third application in front", "com.apple.mail", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (&c != &cases.front()) freshMachine();
+        auto notes = runApp("com.apple.Notes", "/Applications/Notes.app");
+        auto mail = runApp("com.apple.mail", "/Applications/Mail.app");
+        auto zorvo = runApp("cn.mirelon.Zorvo", "/Applications/Zorvo.app");
+        addWindow(notes, "Groceries", {100, 100, 600, 400});
+        addWindow(mail, "Inbox", {800, 150, 500, 400});
+        manager()->start();
+        pressHotKey();
+        ASSERT_EQ(frontmostIdentifier(), "cn.mirelon.ZorvoTool");
+        for (const auto& app : {mail, zorvo})
+            if (app->bundleIdentifier() == c.frontmost) machine().setFrontmostProcess(app->processIdentifier());
+        runFor(0.1);
+        ASSERT_TRUE(manager()->isShowing());
+        machine().click({300, 300});  // on the Notes window, beside the panel
+        runFor(0.1);
+        EXPECT_EQ(manager()->isShowing(), !c.closes);
+        // The click brought Notes forward all the same.
+        EXPECT_EQ(frontmostIdentifier(), "com.apple.Notes");
+        manager()->hideAndActivate();
+        runFor(0.2);
+    }
 }
 
 TEST_F(DisplayManagerTest, AnApplicationQuittingWhileTheSwitcherIsUpLeavesIt) {

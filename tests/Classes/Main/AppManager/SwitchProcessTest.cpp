@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -190,25 +191,37 @@ TEST_F(SwitchProcessTest, ShiftWhileHoldingTheHotKeyClosesAndActivates) {
 TEST_F(SwitchProcessTest, ClicksCloseTheSwitcherOrActivateTheClickedCell) {
     struct Case {
         const char* name;
+        const char* before;      // timeline events before the click
         const char* position;    // server coordinates
-        std::int64_t activated;  // window number; 0: the target as it was
+        double closedAt;
+        std::int64_t activated;  // window number
+        const char* clickedFront;  // the application the click brought to the front, if any
     };
     // The single panel of four cells is 1050 × 270, centred on the 1440 × 900 screen: its cells start
     // at x 205 and y 325 (server coordinates), 260 apart; the third cell's middle is at (850, 450).
+    // Terminal's window lies at (1700, 300) on the second screen. The switcher brings the tool to the
+    // front when it opens.
     const std::vector<Case> cases = {
-        {"a click in another application", "[1700, 300]", 0},
-        {"a click on the third cell", "[850, 450]", 202},
+        {"a click in another application while the tool is in front", "", "[1700, 300]", 3, 201, "com.apple.Terminal"},
+        {"a click in another application while a third is in front", R"(, {"at": 1.5, "type": "activateApp", "bundleIdentifier": "com.apple.Notes"})",
+         "[1700, 300]", 1.6, 201, "com.apple.Terminal"},
+        {"a click on the third cell", "", "[850, 450]", 1.6, 202, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto records = run(machineText(R"(, "desktopDisplayStyle": 1)",
-                                       press(1) + R"(, {"at": 1.6, "type": "click", "position": )" + c.position + "}" + release(3)));
+                                       press(1) + c.before + R"(, {"at": 1.6, "type": "click", "position": )" + c.position + "}" + release(3)));
         auto closed = all(records, "switcherClosed");
         ASSERT_EQ(closed.size(), 1u) << output_;
-        EXPECT_NEAR(closed[0]["t"].doubleValue(), 1.6, 1e-6);
+        EXPECT_NEAR(closed[0]["t"].doubleValue(), c.closedAt, 1e-6) << output_;
         const mac::Dictionary* activated = closed[0]["activated"].dictionary();
         ASSERT_TRUE(activated) << output_;
-        EXPECT_EQ((*activated)["number"].integerValue(), c.activated ? c.activated : 201);
+        EXPECT_EQ((*activated)["number"].integerValue(), c.activated);
+        if (!c.clickedFront) continue;
+        bool broughtForward = false;
+        for (const auto& r : all(records, "frontmost"))
+            broughtForward |= r["bundleId"] == mac::Value(c.clickedFront) && std::abs(r["t"].doubleValue() - 1.6) < 1e-6;
+        EXPECT_TRUE(broughtForward) << output_;
     }
 }
 
