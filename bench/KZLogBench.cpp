@@ -40,12 +40,22 @@ void runLogCalls(benchmark::State& state) {
     }
 }
 
-void BM_KZLogOff(benchmark::State& state) {
+void runTextLogCalls(benchmark::State& state) {
+    std::string name = "Safari";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(name);
+        KZLOG(kz::KZLogStyle::default_(), "getWindows start", name);
+    }
+}
+
+// With logging off neither the text nor the dictionary is built.
+void BM_KZLogOff(benchmark::State& state, void (*calls)(benchmark::State&)) {
     setUp(false, true, false, 15);
-    runLogCalls(state);
+    calls(state);
     tearDown();
 }
-BENCHMARK(BM_KZLogOff);
+BENCHMARK_CAPTURE(BM_KZLogOff, text, runTextLogCalls);
+BENCHMARK_CAPTURE(BM_KZLogOff, dictionary, runLogCalls);
 
 // Arguments: OS major version (26 unified log, 15 classic log), suffix on.
 void BM_KZLogCaptured(benchmark::State& state) {

@@ -1,6 +1,9 @@
-// A whole switch on the simulated machine, in-process: from the hot key's key-down to the panel's
-// first frame committed and composited, then to every visible window picture shown, with the longest
-// single piece of main-thread work on the way. Set-up and the closing of the switch are untimed.
+// A whole switch on the simulated machine, in-process, with the tool's own code: from the hot key's
+// key-down to the panel's first frame committed and composited; to every visible cell showing its
+// picture; and a further press that moves the target. Each also reports the longest single piece of
+// main-thread work on the way (per switch, averaged over the switches). The second argument is what one Accessibility call and one window
+// capture cost, in microseconds, as on a desktop whose applications answer slowly. Set-up, letting
+// go and the closing of the switch are untimed.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -9,27 +12,36 @@
 #include <filesystem>
 
 #include "AppKit/NSApplication.h"
+#include "AppKit/NSEventRouter.h"
 #include "AppKit/NSFont.h"
 #include "Dispatch/Clock.h"
 #include "Dispatch/DispatchQueue.h"
 #include "Dispatch/RunLoop.h"
 #include "Dispatch/RunLoopStatistics.h"
+#include "Foundation/MachineBundles.h"
+#include "Foundation/NSBundle.h"
 #include "Main/AppManager/AppManager.h"
 #include "Main/AppManager/DisplayManager.h"
 #include "Main/Display/DisplayItem.h"
 #include "Main/Display/DisplayWindowController.h"
 #include "Main/Display/model/DisplayModel.h"
+#include "ObjC/SharedInstance.h"
 #include "Sim/Machine.h"
 #include "Sim/Permissions.h"
+#include "Sim/ResponseCost.h"
 
 namespace {
 using namespace mac;
 using zorvo::DisplayManager;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint64_t kOption = 524288;
+constexpr std::uint64_t kOption = 0x80000;
 constexpr std::uint16_t kTab = 48;
 constexpr int kApplications = 10;
+constexpr double kWait = 30;  // real seconds before a switch counts as failed
+constexpr const char* kToolBundle = "/Applications/Zorvo.app/Contents/Library/LoginItems/ZorvoTool.app";
+
+double seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
 
 std::vector<std::shared_ptr<zorvo::DisplayWindowController>> shownPanels() {
     auto manager = DisplayManager::shared();
@@ -50,6 +62,13 @@ bool firstFrameCommitted() {
     return true;
 }
 
+// What the window server shows of the panels: each one's committed frame composed at its size.
+void composite() {
+    auto& machine = sim::Machine::shared();
+    for (const auto& p : shownPanels())
+        benchmark::DoNotOptimize(machine.compositor().renderWindow(machine.windowServer(), static_cast<std::uint32_t>(p->window()->windowNumber())));
+}
+
 bool allPicturesShown() {
     for (const auto& p : shownPanels())
         for (const auto& item : p->vc()->collectionView()->collectionView()->visibleItems()) {
@@ -59,38 +78,63 @@ bool allPicturesShown() {
     return true;
 }
 
-// A fresh machine: the tool in front with its settings and permissions, and `windows` windows
-// spread over ten applications on the main screen; the switcher controller started.
-void boot(int windows) {
+void press(sim::Machine& machine) { machine.keyDown(kTab, kOption); }
+
+// Letting go ends the switch; the window it brings forward is raised 0.05 s later.
+void letGo(sim::Machine& machine) {
+    machine.keyUp(kTab, kOption);
+    machine.flagsChanged(0);
+    RunLoop::main().runUntil([] { return !DisplayManager::shared()->isShowing(); }, kWait);
+    RunLoop::main().runFor(0.2);
+    DispatchGlobalDrain();
+    RunLoop::main().runFor(0);
+}
+
+// A fresh machine: the tool installed and in front with its settings and permissions, and `windows`
+// windows spread over ten applications on the main screen, their pictures drawn; the switcher
+// controller started, and one switch done.
+void boot(int windows, double callCost) {
     DispatchGlobalDrain();
     RunLoop::main().reset();
     mac::Clock::useVirtualTime(1.8e9);
     auto& machine = sim::Machine::shared();
     machine.reset();
-    static std::string root = [] {
+    NSEventRouter::shared();
+    static const std::string root = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "zorvo-bench-XXXXXX").string();
         return mkdtemp(pattern.data()) ? pattern : std::string();
     }();
     machine.setRoot(root);
     machine.setConsoleUser("bench");
+    machine.addUser({"bench", 501, "/Users/bench"});
+    machine.setEnvironmentValue("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
     std::filesystem::create_directories(machine.hostPath("/Users/bench/Library/Preferences"));
     machine.setScreens({sim::Screen{1, CGRect::make(0, 0, 1728, 1117), CGRect::make(0, 0, 1728, 1080), true, 2.0}});
+    sim::installBundle(kToolBundle, Dictionary{{"CFBundleIdentifier", "cn.mirelon.ZorvoTool"}, {"CFBundleExecutable", "ZorvoTool"}, {"LSUIElement", true}});
+    NSBundle::setMain(NSBundle::make(kToolBundle));
     sim::Process tool;
     tool.bundleIdentifier = "cn.mirelon.ZorvoTool";
+    tool.bundlePath = kToolBundle;
+    tool.localizedName = "ZorvoTool";
+    tool.activationPolicy = 1;
     tool.isCurrent = true;
     machine.setFrontmostProcess(machine.addProcess(tool));
     for (int a = 0; a < kApplications; ++a) {
         sim::Process app;
         app.bundleIdentifier = "com.example.App" + std::to_string(a);
-        app.localizedName = "App " + std::to_string(a);
+        app.localizedName = "App" + std::to_string(a);
         app.bundlePath = "/Applications/App" + std::to_string(a) + ".app";
+        sim::installBundle(app.bundlePath, Dictionary{{"CFBundleIdentifier", app.bundleIdentifier}, {"CFBundleExecutable", app.localizedName}});
         auto pid = machine.addProcess(app);
+        // What the application has drawn, at the screen's backing scale; its windows look alike, so
+        // two thousand of them need no gigabytes.
+        auto picture = sim::MakePicture({}, app.localizedName, 1280, 800, 2);
         for (int w = a; w < windows; w += kApplications) {
             sim::Window window;
             window.ownerPid = pid;
             window.title = "Document " + std::to_string(w);
             window.frame = CGRect::make(40 + (w % 20) * 30, 60 + (w % 15) * 20, 640, 400);
-            machine.addWindow(window);
+            machine.windowServer().setPicture(machine.addWindow(window), picture);
         }
     }
     sim::Permissions::shared().setGranted(sim::Permissions::Kind::accessibility, true);
@@ -100,41 +144,142 @@ void boot(int windows) {
     zorvo::AppManager::shared()->setConfig(zorvo::Config::make());
     DisplayManager::shared()->start();
     RunLoop::main().runFor(0.1);
+    machine.flagsChanged(kOption);
+    press(machine);
+    RunLoop::main().runUntil(allPicturesShown, kWait);
+    letGo(machine);
+    sim::ResponseCost::shared().set(sim::ResponseCost::Kind::accessibilityCall, callCost);
+    sim::ResponseCost::shared().set(sim::ResponseCost::Kind::windowCapture, callCost);
 }
 
-void BM_SwitchFromHotKey(benchmark::State& state) {
-    boot(static_cast<int>(state.range(0)));
+void shutDown() {
+    DisplayManager::shared()->stop();
+    DispatchGlobalDrain();
+    RunLoop::main().reset();
+    sim::Machine::shared().reset();
+    mac::Clock::useRealTime();
+}
+
+// The longest main-thread block of a switch, averaged over the switches measured.
+void reportLongest(benchmark::State& state, double totalSeconds) {
+    auto switches = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["longestMainBlockMs"] = totalSeconds * 1000 / switches;
+}
+
+void boot(const benchmark::State& state) { boot(static_cast<int>(state.range(0)), static_cast<double>(state.range(1)) * 1e-6); }
+
+const char* failure() {
+    if (!DisplayManager::shared()->isShowing()) return "the switcher did not open";
+    if (!firstFrameCommitted()) return "the panel was not drawn";
+    return "the pictures never came";
+}
+
+void BM_SwitchFirstFrame(benchmark::State& state) {
+    boot(state);
     auto& machine = sim::Machine::shared();
-    double pictures = 0, longest = 0;
+    double longest = 0;
     for (auto _ : state) {
+        machine.flagsChanged(kOption);
         RunLoopResetLongestWork();
         auto start = Clock::now();
-        machine.flagsChanged(kOption);
-        machine.keyDown(kTab, kOption);
-        bool shown = RunLoop::main().runUntil(firstFrameCommitted, 30);
-        benchmark::DoNotOptimize(machine.compositor().renderScreen(machine, 0));
-        auto firstFrame = Clock::now();
-        bool complete = RunLoop::main().runUntil(allPicturesShown, 30);
-        RunLoop::main().runFor(0);  // the pictures drawn and committed
-        auto done = Clock::now();
+        press(machine);
+        bool shown = RunLoop::main().runUntil(firstFrameCommitted, kWait);
+        composite();
+        auto frame = Clock::now();
         longest += RunLoopLongestWork();
-        if (!shown || !complete) {
-            state.SkipWithError(!DisplayManager::shared()->isShowing() ? "the switcher did not open" : !shown ? "the panel was not drawn" : "the pictures never came");
+        if (!shown) {
+            state.SkipWithError(failure());
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(firstFrame - start).count());
-        pictures += std::chrono::duration<double>(done - start).count();
-        // Letting go ends the switch, outside the figures.
-        machine.keyUp(kTab, kOption);
-        machine.flagsChanged(0);
-        RunLoop::main().runUntil([] { return !DisplayManager::shared()->isShowing(); }, 30);
-        RunLoop::main().runFor(0.2);
+        state.SetIterationTime(seconds(start, frame));
+        // The pictures still on their way land before the switch ends, outside the figures.
+        RunLoop::main().runUntil(allPicturesShown, kWait);
+        letGo(machine);
     }
-    double n = static_cast<double>(state.iterations());
-    state.counters["allPictures_ms"] = benchmark::Counter(pictures * 1000 / n);
-    state.counters["longestBlock_ms"] = benchmark::Counter(longest * 1000 / n);
-    DisplayManager::shared()->stop();
+    reportLongest(state, longest);
+    shutDown();
 }
-BENCHMARK(BM_SwitchFromHotKey)->Arg(10)->Arg(50)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchFirstFrame)
+    ->ArgNames({"windows", "callCostUs"})
+    ->ArgsProduct({{10, 50, 500, 2000}, {0, 200}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The longest block counted here is the pictures' part: from the first frame to the last picture.
+void BM_SwitchAllPictures(benchmark::State& state) {
+    boot(state);
+    auto& machine = sim::Machine::shared();
+    double longest = 0;
+    for (auto _ : state) {
+        machine.flagsChanged(kOption);
+        auto start = Clock::now();
+        press(machine);
+        bool shown = RunLoop::main().runUntil(firstFrameCommitted, kWait);
+        RunLoopResetLongestWork();
+        bool complete = shown && RunLoop::main().runUntil(allPicturesShown, kWait);
+        RunLoop::main().runFor(0);  // the last pictures drawn and committed
+        composite();
+        auto done = Clock::now();
+        longest += RunLoopLongestWork();
+        if (!complete) {
+            state.SkipWithError(failure());
+            break;
+        }
+        state.SetIterationTime(seconds(start, done));
+        letGo(machine);
+    }
+    reportLongest(state, longest);
+    shutDown();
+}
+BENCHMARK(BM_SwitchAllPictures)
+    ->ArgNames({"windows", "callCostUs"})
+    ->ArgsProduct({{10, 50, 500, 2000}, {0, 200}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The switcher stays up while the hot key is pressed again and again: each press moves the target
+// and the panels are drawn anew.
+void BM_SwitchRepeat(benchmark::State& state) {
+    boot(state);
+    auto& machine = sim::Machine::shared();
+    machine.flagsChanged(kOption);
+    press(machine);
+    machine.keyUp(kTab, kOption);
+    if (!RunLoop::main().runUntil(firstFrameCommitted, kWait) || !RunLoop::main().runUntil(allPicturesShown, kWait)) {
+        state.SkipWithError(failure());
+        shutDown();
+        return;
+    }
+    RunLoop::main().runFor(1);  // past the hover lock
+    double longest = 0;
+    for (auto _ : state) {
+        auto panels = shownPanels();
+        std::vector<sim::BitmapRef> before;
+        for (const auto& p : panels) before.push_back(p->window()->picture());
+        auto redrawn = [&] {
+            for (std::size_t i = 0; i < panels.size(); ++i)
+                if (panels[i]->window()->picture() != before[i]) return true;
+            return false;
+        };
+        RunLoopResetLongestWork();
+        auto start = Clock::now();
+        press(machine);
+        bool moved = RunLoop::main().runUntil(redrawn, kWait);
+        composite();
+        auto done = Clock::now();
+        longest += RunLoopLongestWork();
+        if (!moved) {
+            state.SkipWithError("the panel was not redrawn");
+            break;
+        }
+        state.SetIterationTime(seconds(start, done));
+        machine.keyUp(kTab, kOption);
+        RunLoop::main().runFor(0);
+    }
+    reportLongest(state, longest);
+    letGo(machine);
+    shutDown();
+}
+BENCHMARK(BM_SwitchRepeat)->ArgNames({"windows", "callCostUs"})->Args({50, 0})->Args({50, 200})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "AppKit/NSViewController.h"
 #include "Dispatch/RunLoop.h"
 #include "ObjC/SharedInstance.h"
+#include "Sim/BitmapPool.h"
 #include "Sim/Machine.h"
 
 namespace mac {
@@ -419,7 +420,6 @@ void NSWindow::close() {
     closed_ = true;
     server().removeWindow(static_cast<std::uint32_t>(number_));
     picture_.reset();
-    pool_.clear();
     std::erase_if(registry().windows, [&](const std::weak_ptr<NSWindow>& w) { return w.expired() || w.lock().get() == this; });
 }
 
@@ -614,8 +614,18 @@ void NSWindow::display() {
     displayIfNeeded();
 }
 
+namespace {
+// The bitmaps every window draws its frames into: a window that closes leaves its bitmap to the next
+// window of that size (the switcher's panels come and go with every switch), so frames allocate and
+// fault in no fresh memory.
+sim::BitmapPool& framePool() {
+    static sim::BitmapPool* pool = new sim::BitmapPool(8);
+    return *pool;
+}
+}  // namespace
+
 void NSWindow::render() {
-    auto target = pool_.take(sim::PixelsFor(frame_.size.width), sim::PixelsFor(frame_.size.height));
+    auto target = framePool().take(sim::PixelsFor(frame_.size.width), sim::PixelsFor(frame_.size.height));
     auto ctx = CGContext::makeBitmap(target);
     if (ctx) {
         frameView_->renderingLayer()->renderInOwnSpace(*ctx);

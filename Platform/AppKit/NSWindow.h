@@ -13,7 +13,7 @@
 #include "CoreGraphics/CGGeometry.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Sim/Bitmap.h"
-#include "Sim/BitmapPool.h"
+#include "Sim/Bitmap.h"
 
 namespace mac {
 
@@ -278,7 +278,6 @@ private:
     std::shared_ptr<CALayer> hookedLayer_;
     bool needsCommit_ = true;
     sim::BitmapRef picture_;
-    sim::BitmapPool pool_{2};  // pictures to draw the next frame into
     std::shared_ptr<NSText> fieldEditor_;
     std::uint64_t responderChanges_ = 0;
 };

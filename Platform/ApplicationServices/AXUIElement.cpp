@@ -12,6 +12,7 @@
 #include "Dispatch/RunLoop.h"
 #include "Sim/AccessibilityServer.h"
 #include "Sim/Machine.h"
+#include "Sim/ResponseCost.h"
 
 namespace mac {
 
@@ -85,6 +86,7 @@ Gate gate(const AXUIElementRef& e, const std::string& name, AXFault::Call call) 
         if (Clock::isVirtual()) Clock::advance(server().messagingTimeout(e->pid()));
         return g.error = kAXErrorCannotComplete, g;
     }
+    sim::ResponseCost::shared().spend(sim::ResponseCost::Kind::accessibilityCall);
     g.resolved.process = std::move(*process);
     if (!resolve(*e, g.resolved)) return g.error = kAXErrorInvalidUIElement, g;
     if (auto fault = server().takeFault(e->pid(), e->windowNumber(), e->role(), name, call)) {

@@ -5,6 +5,7 @@
 
 #include "CoreGraphics/CGContext.h"
 #include "Sim/Machine.h"
+#include "Sim/ResponseCost.h"
 
 namespace mac {
 
@@ -41,6 +42,7 @@ CGRect pixelRect(const Captured& c, const CGRect& area) {
 }  // namespace
 
 CGImageRef CGWindowListCreateImageFromArray(const CGRect& screenBounds, const std::vector<std::uint32_t>& windowArray, std::uint32_t) {
+    sim::ResponseCost::shared().spend(sim::ResponseCost::Kind::windowCapture);
     const auto& server = sim::Machine::shared().windowServer();
     std::vector<Captured> captured;
     CGRect own = CGRectNull;

@@ -372,6 +372,7 @@ std::vector<DisplayManager::Entries> DisplayManager::panelEntries(const DisplayL
     // Each window is placed once: a second read of its frame may answer otherwise and put it on
     // two panels, or on none.
     std::vector<std::shared_ptr<mac::NSScreen>> placed;
+    placed.reserve(list.windows.size());
     for (const auto& window : list.windows) placed.push_back(window->targetScreen());
     std::vector<Entries> panels;
     for (const auto& screen : screens) {

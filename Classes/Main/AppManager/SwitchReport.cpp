@@ -88,6 +88,8 @@ void SwitchReport::hotKeyPressed(const std::shared_ptr<kz::KZShortcut>& hotKey) 
 
 void SwitchReport::switchList(const std::vector<std::shared_ptr<DisplayModel>>& shown, std::optional<std::int64_t> target,
                               const std::shared_ptr<DisplayModel>& targetEntry) {
+    // Describing every entry asks each window for its title: only worth it when someone listens.
+    if (!Reporter::isEnabled()) return;
     mac::Array entries;
     std::string text = "switch list of " + std::to_string(shown.size()) + (shown.size() == 1 ? " entry" : " entries");
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -104,6 +106,7 @@ void SwitchReport::switchList(const std::vector<std::shared_ptr<DisplayModel>>& 
 }
 
 void SwitchReport::targetMoved(std::int64_t index, const std::shared_ptr<DisplayModel>& entry) {
+    if (!Reporter::isEnabled()) return;
     Reporter::report("targetMoved", {{"target", index}}, "target moved to " + std::to_string(index) + " " + describe(entry));
 }
 

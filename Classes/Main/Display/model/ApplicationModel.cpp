@@ -1,5 +1,7 @@
 #include "Main/Display/model/ApplicationModel.h"
 
+#include <unordered_set>
+
 #include "AppKit/NSWorkspace.h"
 #include "ApplicationServices/AXConstants.h"
 #include "ApplicationServices/AXProcessTrust.h"
@@ -125,7 +127,12 @@ void ApplicationModel::getWindows() {
     });
     auto me = self<ApplicationModel>();
     std::weak_ptr<ApplicationModel> weakMe = me;
+    // The windows already listed are looked up by number once per discovery; an element of one of
+    // them gets no model, which would only be rejected as a duplicate.
+    std::unordered_set<std::uint32_t> listed;
+    for (const auto& window : windows_) listed.insert(window->windowNumber());
     for (const auto& element : *elements) {
+        if (std::uint32_t number = WindowNumber(element); number != 0 && listed.contains(number)) continue;
         auto window = ApplicationWindowModel::make(me, element);
         bool accepted = window->windowNumber() != 0 && window->elementWrapper() &&
                         window->elementWrapper()->size().height > kMinimumWindowHeight;
@@ -139,7 +146,9 @@ void ApplicationModel::getWindows() {
             model->removeWindow(w);
             model->report(ApplicationNotificationType::other);
         });
-        if (addWindow(window)) KZLOG(kz::KZLogStyle::default_(), "add window " + window->description());
+        if (!addWindow(window)) continue;
+        listed.insert(window->windowNumber());
+        KZLOG(kz::KZLogStyle::default_(), "add window " + window->description());
     }
     KZLOG(kz::KZLogStyle::default_(), "getWindows end", name());
 }
