@@ -8,7 +8,7 @@
 #include "Testing/MachineTest.h"
 
 using namespace mac;
-using Kind = sim::ResponseCost::Kind;
+using CostKind = sim::ResponseCost::Kind;
 
 class ResponseCostTest : public test::MachineTest {
 protected:
@@ -24,16 +24,16 @@ TEST_F(ResponseCostTest, CostsAreKeptPerKindAndUnusableOnesCountAsNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.set);
-        costs().set(Kind::accessibilityCall, c.set);
-        EXPECT_EQ(costs().get(Kind::accessibilityCall), c.kept);
-        EXPECT_EQ(costs().get(Kind::windowCapture), 0);
+        costs().set(CostKind::accessibilityCall, c.set);
+        EXPECT_EQ(costs().get(CostKind::accessibilityCall), c.kept);
+        EXPECT_EQ(costs().get(CostKind::windowCapture), 0);
     }
 }
 
 TEST_F(ResponseCostTest, AMachineResetTakesEveryCostAway) {
-    costs().set(Kind::accessibilityCall, 0.001);
-    costs().set(Kind::windowCapture, 0.002);
+    costs().set(CostKind::accessibilityCall, 0.001);
+    costs().set(CostKind::windowCapture, 0.002);
     machine().reset();
-    EXPECT_EQ(costs().get(Kind::accessibilityCall), 0);
-    EXPECT_EQ(costs().get(Kind::windowCapture), 0);
+    EXPECT_EQ(costs().get(CostKind::accessibilityCall), 0);
+    EXPECT_EQ(costs().get(CostKind::windowCapture), 0);
 }
