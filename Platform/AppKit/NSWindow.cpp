@@ -614,18 +614,8 @@ void NSWindow::display() {
     displayIfNeeded();
 }
 
-namespace {
-// The bitmaps every window draws its frames into: a window that closes leaves its bitmap to the next
-// window of that size (the switcher's panels come and go with every switch), so frames allocate and
-// fault in no fresh memory.
-sim::BitmapPool& framePool() {
-    static sim::BitmapPool* pool = new sim::BitmapPool(8);
-    return *pool;
-}
-}  // namespace
-
 void NSWindow::render() {
-    auto target = framePool().take(sim::PixelsFor(frame_.size.width), sim::PixelsFor(frame_.size.height));
+    auto target = sim::BitmapPool::frames().take(sim::PixelsFor(frame_.size.width), sim::PixelsFor(frame_.size.height));
     auto ctx = CGContext::makeBitmap(target);
     if (ctx) {
         frameView_->renderingLayer()->renderInOwnSpace(*ctx);

@@ -4,6 +4,11 @@
 
 namespace mac::sim {
 
+BitmapPool& BitmapPool::frames() {
+    static BitmapPool* pool = new BitmapPool(8);  // lives as long as the process, like the screen
+    return *pool;
+}
+
 std::shared_ptr<Bitmap> BitmapPool::take(int width, int height) {
     std::lock_guard lock(mutex_);
     for (const auto& b : bitmaps_) {

@@ -13,8 +13,13 @@ namespace mac::sim {
 class BitmapPool {
 public:
     explicit BitmapPool(std::size_t capacity = 4) : capacity_(capacity) {}
+    // The pool every window draws its frames into: a window that closes leaves its bitmap to the
+    // next window of that size (the switcher's panels come and go with every switch), so frames
+    // allocate and fault in no fresh memory.
+    static BitmapPool& frames();
     // A transparent bitmap of the size, reused when one is free; empty for an empty size.
     std::shared_ptr<Bitmap> take(int width, int height);
+    // Lets go of every bitmap kept for reuse (those still in use stay with their holders).
     void clear();
 
 private:

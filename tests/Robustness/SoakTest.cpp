@@ -18,6 +18,7 @@
 #include "Main/Display/model/DisplayModel.h"
 #include "Robustness/SoakWorld.h"
 #include "Sim/AccessibilityServer.h"
+#include "Sim/BitmapPool.h"
 #include "Testing/HeapUsage.h"
 
 namespace zorvo::test {
@@ -186,10 +187,14 @@ TEST_F(SoakTest, AThousandSwitchesUnderFaultsLeaveTheSwitcherSoundAndItsMemoryFl
         countActions();
         world.endSwitch();
         if (switch_ == 0) {
+            // Idle frame bitmaps kept for reuse are a cache of panel-sized buffers, not memory the
+            // switches held on to: the readings leave them out.
+            mac::sim::BitmapPool::frames().clear();
             heapAfterFirst = mac::test::HeapBytesInUse();
             residentAfterFirst = mac::test::ResidentBytes();
         }
     }
+    mac::sim::BitmapPool::frames().clear();
     std::size_t heapAfterLast = mac::test::HeapBytesInUse(), residentAfterLast = mac::test::ResidentBytes();
     auto growth = static_cast<std::int64_t>(heapAfterLast) - static_cast<std::int64_t>(heapAfterFirst);
 
