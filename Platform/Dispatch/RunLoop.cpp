@@ -347,7 +347,10 @@ void RunLoop::reset() {
         sources.swap(sources_);
         stopRequested_ = false;
     }
-    // Released outside the lock: destructors may post again.
+    // A reset ends what the loop ran as the end of a process does: its timers are invalidated, so
+    // they let go of their targets (a timer and a target that hold each other go too). Released
+    // outside the lock: invalidations and destructors may post again.
+    for (auto& entry : timers) entry.timer->invalidate();
 }
 
 void RunLoop::beginOutsideWork() { ++outsideWork_; }

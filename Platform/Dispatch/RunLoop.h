@@ -22,6 +22,7 @@ public:
     virtual bool isValid() const = 0;
     virtual double nextFireTime() const = 0;  // monotonic seconds
     virtual void fireOnSchedule(double now) = 0;
+    virtual void invalidate() = 0;
 };
 
 using RunLoopMode = std::string;

@@ -29,7 +29,7 @@ public:
     void setFireDate(const Date& date);
     // Fires now, outside the schedule (a repeating timer keeps its schedule).
     void fire();
-    void invalidate();
+    void invalidate() override;
 
     // Used by the run loop.
     double nextFireTime() const override { return due_; }
