@@ -84,7 +84,7 @@ start_tests "tests" build 300
 
 scripts/setup.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZORVO_SANITIZE=address -DZORVO_BENCH=OFF "${werror[@]}"
 start_tests "tests under AddressSanitizer and UndefinedBehaviorSanitizer" build-sanitize 600 \
-  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp UBSAN_OPTIONS=print_stacktrace=1
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1
 
 scripts/setup.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DZORVO_SANITIZE=thread -DZORVO_BENCH=OFF \
   -DZORVO_FUZZ_TARGETS=OFF "${werror[@]}"

@@ -221,6 +221,7 @@ void ApplicationModel::startObserving() {
         return;
     observer_ = observer;
     if (!element_) return;
+    observingTrusted_ = mac::AXIsProcessTrusted();
     for (const char* notification : kApplicationNotifications) mac::AXObserverAddNotification(observer_, element_, notification, this);
     mac::RunLoop::main().addSource(mac::AXObserverGetRunLoopSource(observer_), mac::RunLoopDefaultMode);
 }
@@ -237,7 +238,14 @@ void ApplicationModel::followTrust() {
         // Trust is read once the current work is done, as the notice may come before the change.
         mac::DispatchQueue::main().async([weakMe] {
             auto model = weakMe.lock();
-            if (!model || !mac::AXIsProcessTrusted()) return;
+            if (!model) return;
+            // A notice may come more than once for one change: observers registered under trust
+            // stay, since registering them again would drop what they have yet to deliver.
+            if (!mac::AXIsProcessTrusted()) {
+                model->observingTrusted_ = false;
+                return;
+            }
+            if (model->observingTrusted_) return;
             model->stopObserving();
             model->startObserving();
         });

@@ -108,6 +108,7 @@ private:
     std::shared_ptr<AXElementWrapper> elementWrapper_;
     NotificationHandler notificationHandler_;
     mac::AXObserverRef observer_;
+    bool observingTrusted_ = false;  // the observer was registered while the tool was trusted
     mac::AXUIElementRef element_;
     bool observingLaunch_ = false;
     // getWindows() has run at least once.

@@ -146,8 +146,7 @@ TEST_F(ApplicationModelTest, FocusIsStampedOnlyWhileTheApplicationIsFrontmost) {
     reports.clear();
     double activatedAt = mac::Clock::wallTime();
     machine().setFrontmostProcess(pid);
-    runFor(0);
-    ASSERT_FALSE(reports.empty());
+    ASSERT_TRUE(runUntil([&] { return !reports.empty(); }));
     EXPECT_EQ(reports.front(), Type::activated);
     ASSERT_EQ(numbers(*model), (std::vector<std::uint32_t>{front, back}));
     EXPECT_FALSE(model->windows()[0]->lastFocusedTimeInterval());
@@ -351,8 +350,7 @@ TEST_F(ApplicationModelTest, ObserversBecomeLiveWhenTrustIsGranted) {
     model->getWindows();
     reports.clear();
     machine().setFrontmostProcess(pid);
-    runFor(0);
-    ASSERT_FALSE(reports.empty());
+    ASSERT_TRUE(runUntil([&] { return !reports.empty(); }));
     EXPECT_EQ(reports.front(), Type::activated);
     ASSERT_EQ(model->windows().size(), 1u);
     EXPECT_TRUE(model->windows()[0]->lastFocusedTimeInterval());
