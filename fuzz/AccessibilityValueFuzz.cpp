@@ -19,6 +19,7 @@
 #include "Dispatch/RunLoop.h"
 #include "Foundation/JSONNullWriting.h"
 #include "FuzzInput.h"
+#include "FuzzMachineRoot.h"
 #include "Main/AppManager/AppManager.h"
 #include "Main/AppManager/SwitchReport.h"
 #include "Main/Display/model/ApplicationModel.h"
@@ -131,20 +132,10 @@ void recordOf(const std::shared_ptr<zorvo::DisplayModel>& entry) {
     if (!mac::JSONDataWritingAbsentAsNull(zorvo::SwitchReport::record(entry))) abort();
 }
 
-struct MachineRoot {
-    std::string path = (std::filesystem::temp_directory_path() / "zorvo-fuzz-XXXXXX").string();
-    bool made = mkdtemp(path.data()) != nullptr;
-    MachineRoot() { mac::Clock::useVirtualTime(1797325200.0); }
-    ~MachineRoot() {
-        std::error_code ec;
-        if (made) std::filesystem::remove_all(path, ec);
-    }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const MachineRoot root;
+    static const FuzzMachineRoot root;
     if (!root.made) return 0;
     FuzzInput in(data, size);
     std::int32_t pid = application(in, root.path);

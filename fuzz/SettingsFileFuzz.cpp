@@ -13,6 +13,7 @@
 #include "Dispatch/RunLoop.h"
 #include "Foundation/NSUserDefaults.h"
 #include "Foundation/PropertyList.h"
+#include "FuzzMachineRoot.h"
 #include "KZUserDefaults.h"
 #include "Main/AppManager/AppManager.h"
 #include "Main/NotificationNames.h"
@@ -22,22 +23,12 @@ namespace {
 
 constexpr const char* kWrittenKey = "fuzz.written";
 
-struct MachineRoot {
-    std::string path = (std::filesystem::temp_directory_path() / "zorvo-fuzz-XXXXXX").string();
-    bool made = mkdtemp(path.data()) != nullptr;
-    MachineRoot() { mac::Clock::useVirtualTime(1797325200.0); }
-    ~MachineRoot() {
-        std::error_code ec;
-        if (made) std::filesystem::remove_all(path, ec);
-    }
-};
-
 std::string readAll(const std::string& file) { return mac::ReadHostFile(file).value_or(std::string()); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const MachineRoot root;
+    static const FuzzMachineRoot root;
     if (!root.made) return 0;
     auto& machine = mac::sim::Machine::shared();
     mac::RunLoop::main().reset();
