@@ -110,22 +110,34 @@ bool KZShortcutManager::registerShortcut(const std::shared_ptr<KZShortcut>& shor
     auto record = makeHotKey(*shortcut);
     if (!record->hotKeyRef()) {
         if (!isOptionShortcut(*shortcut) || !inFallbackWindow()) return false;
-        if (!AXIsProcessTrusted()) {
+        bool trusted = AXIsProcessTrusted();
+        if (trusted && !installEventTap()) return false;
+        record = KZHotKey::make();  // served by the tap: a record of its own, without a registration
+        if (!trusted) {
+            // Kept for the tap: once the user has granted the trust the monitor serves it, without
+            // anyone registering it again.
+            record->setAction(std::move(action));
+            store(waitingHotKeys_, shortcut, std::move(record));
             askForAccessibility();
             return false;
         }
-        if (!installEventTap()) return false;
-        record = KZHotKey::make();  // served by the tap: a record of its own, without a registration
     }
     record->setAction(std::move(action));
+    waitingHotKeys_.erase(shortcut);
+    store(hotKeys_, shortcut, std::move(record));
+    // Carbon may have taken over the last shortcut the tap served.
+    removeEventTapWhenIdle();
+    return true;
+}
+
+void KZShortcutManager::store(HotKeyTable& table, const std::shared_ptr<KZShortcut>& shortcut, std::shared_ptr<KZHotKey> record) {
     // The record an equal shortcut had goes after the new registration is made, and ends its own.
     std::shared_ptr<KZHotKey> replaced;
-    if (auto it = hotKeys_.find(shortcut); it != hotKeys_.end()) {
+    if (auto it = table.find(shortcut); it != table.end()) {
         replaced = it->second;
-        hotKeys_.erase(it);
+        table.erase(it);
     }
-    hotKeys_.emplace(shortcut, record);
-    return true;
+    table.emplace(shortcut, std::move(record));
 }
 
 bool KZShortcutManager::isRegisterd(const std::shared_ptr<KZShortcut>& shortcut) const { return shortcut && hotKeys_.count(shortcut) > 0; }
@@ -134,13 +146,17 @@ void KZShortcutManager::unregister(const std::shared_ptr<KZShortcut>& shortcut) 
     assertMainThread();
     if (!shortcut) return;
     hotKeys_.erase(shortcut);
+    waitingHotKeys_.erase(shortcut);
     continueMonitor(shortcut);
+    removeEventTapWhenIdle();
 }
 
 void KZShortcutManager::unregisterAllShortcuts() {
     assertMainThread();
     hotKeys_.clear();
+    waitingHotKeys_.clear();
     ignoreHotKeys_.clear();
+    removeEventTapWhenIdle();
 }
 
 void KZShortcutManager::pauseMonitor(const std::shared_ptr<KZShortcut>& shortcut) {
@@ -199,10 +215,23 @@ void KZShortcutManager::startTapMonitor() {
 }
 
 void KZShortcutManager::refreshEventTap() {
-    if (AXIsProcessTrusted())
-        installEventTap();
-    else
+    // Every key-down of the system waits for the tap's answer: no tap without trust or without a
+    // shortcut for it.
+    if (!AXIsProcessTrusted() || !tapHasWork()) {
         removeEventTap();
+        return;
+    }
+    if (!installEventTap()) return;
+    for (auto& [shortcut, record] : waitingHotKeys_) store(hotKeys_, shortcut, std::move(record));
+    waitingHotKeys_.clear();
+}
+
+bool KZShortcutManager::tapHasWork() const {
+    return !waitingHotKeys_.empty() || std::any_of(hotKeys_.begin(), hotKeys_.end(), [](const auto& entry) { return !entry.second->hotKeyRef(); });
+}
+
+void KZShortcutManager::removeEventTapWhenIdle() {
+    if (!tapHasWork()) removeEventTap();
 }
 
 bool KZShortcutManager::installEventTap() {

@@ -27,7 +27,9 @@ namespace kz {
 // including, 15.3 (the fallback window), which refuses hot keys whose only modifiers are Option or
 // Option-Shift, a key-down event tap serves those instead while the process is trusted for
 // Accessibility, and a press it serves mutes the system alert volume until the next system beep.
-// Presses of paused shortcuts are ignored. Main thread only.
+// Such a shortcut registered before the user grants that trust waits for it, and the tap serves it
+// from the first tick of the monitor that finds the process trusted. The tap is installed only while
+// it serves a shortcut. Presses of paused shortcuts are ignored. Main thread only.
 class KZShortcutManager : public mac::NSObject {
     MAC_OBJECT(KZShortcutManager)
 public:
@@ -67,10 +69,13 @@ public:
     // removal of the Option shortcuts, which `clear` does.
     static void showAuthAccessibilityOrClearAlertForOptionModifier(const std::function<void()>& clear);
 
-    // True when the shortcut is now served, by Carbon or by the event tap.
+    // True when the shortcut is now served, by Carbon or by the event tap. An Option shortcut that
+    // only the tap could serve, registered without trust, gives false and waits for the trust.
     virtual bool registerShortcut(const std::shared_ptr<KZShortcut>& shortcut, std::function<void()> action);
+    // Served now; a shortcut waiting for trust is not yet.
     virtual bool isRegisterd(const std::shared_ptr<KZShortcut>& shortcut) const;
-    // Ends the registration of every equal shortcut and forgets it among the paused ones.
+    // Ends the registration of every equal shortcut (waiting or served) and forgets it among the
+    // paused ones.
     virtual void unregister(const std::shared_ptr<KZShortcut>& shortcut);
     virtual void unregisterAllShortcuts();
     virtual void pauseMonitor(const std::shared_ptr<KZShortcut>& shortcut);
@@ -82,6 +87,8 @@ public:
     const std::shared_ptr<KZShortcutConfig>& config() const { return config_; }
     const mac::EventHandlerRef& eventHandler() const { return eventHandler_; }
     const HotKeyTable& hotKeys() const { return hotKeys_; }
+    // The shortcuts kept for the tap until the process is trusted.
+    const HotKeyTable& waitingHotKeys() const { return waitingHotKeys_; }
     const std::vector<std::shared_ptr<KZShortcut>>& ignoreHotKeys() const { return ignoreHotKeys_; }
     const mac::CFRunLoopSourceRef& runloopSource() const { return runloopSource_; }
     const mac::CFMachPortRef& tap() const { return tap_; }
@@ -90,7 +97,7 @@ public:
     float savedAlertVolume() const { return savedAlertVolume_; }
 
     // In the fallback window: a one-second timer on a global queue that keeps the tap installed
-    // while the process is trusted and removes it otherwise.
+    // while the process is trusted and the tap has a shortcut to serve, and removes it otherwise.
     virtual void startTapMonitor();
     virtual bool installEventTap();
     virtual void removeEventTap();
@@ -117,6 +124,13 @@ private:
     // A record with the next identifier and, when Carbon takes the shortcut, its registration.
     std::shared_ptr<KZHotKey> makeHotKey(const KZShortcut& shortcut);
     void refreshEventTap();
+    // Stores the record under the shortcut, replacing an equal one's, which ends its own registration
+    // after the new one was made.
+    static void store(HotKeyTable& table, const std::shared_ptr<KZShortcut>& shortcut, std::shared_ptr<KZHotKey> record);
+    // A stored shortcut has no Carbon registration, or one waits for trust: the tap has work.
+    bool tapHasWork() const;
+    // Removes the tap once no shortcut needs it.
+    void removeEventTapWhenIdle();
     void openAccessibilityPrivacy();
     bool isIgnored(const KZShortcut& shortcut) const;
     void muteAlertVolume();
@@ -125,6 +139,7 @@ private:
     std::shared_ptr<KZShortcutConfig> config_;
     mac::EventHandlerRef eventHandler_;
     HotKeyTable hotKeys_;
+    HotKeyTable waitingHotKeys_;
     std::vector<std::shared_ptr<KZShortcut>> ignoreHotKeys_;
     mac::CFRunLoopSourceRef runloopSource_;
     mac::CFMachPortRef tap_;

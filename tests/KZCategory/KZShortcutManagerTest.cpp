@@ -32,7 +32,8 @@ protected:
         // System beeps stay inside this process: another test's beep must not restore a volume here.
         machine().setEnvironmentValue("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
         self_ = addApplication("cn.mirelon.ZorvoTool", true);
-        machine().setFrontmostProcess(addApplication("com.apple.Safari"));
+        safari_ = addApplication("com.apple.Safari");
+        machine().setFrontmostProcess(safari_);
         NSEvent::addGlobalMonitorForEvents(NSEventMaskFromType(NSEventTypeKeyDown), [this](const NSEventRef& e) {
             reached_.push_back(std::to_string(e->keyCode()) + (e->modifierFlags() & kShiftFlag ? " shift" : ""));
         });
@@ -57,7 +58,15 @@ protected:
         machine().keyUp(keyCode, flags);
         runFor(0);
     }
-    std::int32_t self_ = 0;
+    // Asked for Accessibility, the user cancels and goes back to Safari (the alert brought the tool
+    // forward): false, and the shortcut waits for the trust.
+    bool registerUntrusted(std::uint16_t keyCode, std::uint64_t flags, const std::string& name) {
+        machine().pushModalAnswer(1);
+        bool registered = manager()->registerShortcut(KZShortcut::make(keyCode, flags), counting(name));
+        machine().setFrontmostProcess(safari_);
+        return registered;
+    }
+    std::int32_t self_ = 0, safari_ = 0;
     std::vector<std::string> ran_;
     std::vector<std::string> reached_;
 };
@@ -148,14 +157,40 @@ TEST_F(KZShortcutManagerTest, PausedShortcutsDoNothingUntilContinued) {
 
 TEST_F(KZShortcutManagerTest, ACombinationAlreadyTakenIsRefusedAndNothingIsStored) {
     sim::HotKeyTable::shared().addTaken({kSpaceKey, kCommandFlag, "system", true});
-    for (auto os : {std::pair{15, 3}, std::pair{15, 1}}) {
-        SCOPED_TRACE(os.second);
-        onOS(os.first, os.second);
-        EXPECT_FALSE(manager()->registerShortcut(KZShortcut::make(kSpaceKey, kCommandFlag), counting("spotlight")));
+    sim::HotKeyTable::shared().addTaken({kTabKey, kOptionFlag, "com.example.other", true});
+    // Outside the fallback window the tap serves nothing, trusted or not: a refused Option shortcut
+    // is refused like any other.
+    trust(true);
+    struct Case {
+        int major, minor;
+        std::uint16_t keyCode;
+        std::uint64_t flags;
+    };
+    const std::vector<Case> cases = {
+        {15, 3, kSpaceKey, kCommandFlag}, {15, 1, kSpaceKey, kCommandFlag}, {15, 3, kTabKey, kOptionFlag}, {14, 8, kTabKey, kOptionFlag}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor) + " key " + std::to_string(c.keyCode));
+        onOS(c.major, c.minor);
+        EXPECT_FALSE(manager()->registerShortcut(KZShortcut::make(c.keyCode, c.flags), counting("taken")));
         EXPECT_TRUE(manager()->hotKeys().empty());
+        EXPECT_TRUE(manager()->waitingHotKeys().empty());
+        EXPECT_FALSE(manager()->tap());
     }
     EXPECT_TRUE(machine().shownAlerts().empty());
     EXPECT_EQ(KZHotKey::hotKeyCounter(), 1u) << "the refused record used its identifier";
+}
+
+TEST_F(KZShortcutManagerTest, TheFallbackWindowRunsFrom15_0UpTo15_3) {
+    struct Case {
+        int major, minor;
+        bool inWindow;
+    };
+    for (const auto& c : std::vector<Case>{{14, 8, false}, {15, 0, true}, {15, 2, true}, {15, 3, false}, {26, 0, false}}) {
+        SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
+        onOS(c.major, c.minor);
+        EXPECT_EQ(KZShortcutManager::inFallbackWindow(), c.inWindow);
+        EXPECT_EQ(manager()->timer() != nullptr, c.inWindow) << "the tap's monitor runs in the window only";
+    }
 }
 
 TEST_F(KZShortcutManagerTest, InTheFallbackWindowTheTapServesOptionShortcutsWithTrust) {
@@ -227,6 +262,7 @@ TEST_F(KZShortcutManagerTest, TheMonitorKeepsTheTapInstalledWhileTrusted) {
     onOS(15, 0);
     auto kept = manager();
     ASSERT_TRUE(kept->timer());
+    EXPECT_FALSE(registerUntrusted(kTabKey, kOptionFlag, "option-tab"));
     runFor(0.5);
     EXPECT_FALSE(kept->tap()) << "not trusted";
     trust(true);
@@ -258,6 +294,71 @@ TEST_F(KZShortcutManagerTest, TheMonitorKeepsTheTapInstalledWhileTrusted) {
     EXPECT_FALSE(manager()->timer());
     manager()->startTapMonitor();
     EXPECT_FALSE(manager()->timer());
+}
+
+// Without trust the Option shortcut is kept: once the user grants it in System Settings, the
+// monitor's next tick serves it, with no new registration.
+TEST_F(KZShortcutManagerTest, AnOptionShortcutRegisteredWithoutTrustIsServedOnceTrustIsGranted) {
+    onOS(15, 1);
+    EXPECT_FALSE(registerUntrusted(kTabKey, kOptionFlag, "option-tab"));
+    EXPECT_EQ(machine().shownAlerts().size(), 1u) << "the user is still asked";
+    EXPECT_FALSE(manager()->isRegisterd(KZShortcut::make(kTabKey, kOptionFlag)));
+    EXPECT_EQ(manager()->waitingHotKeys().size(), 1u);
+    runFor(1.5);
+    press(kTabKey, kOptionFlag);
+    EXPECT_TRUE(ran_.empty());
+    EXPECT_FALSE(manager()->tap());
+
+    trust(true);
+    press(kTabKey, kOptionFlag);  // before the next tick
+    EXPECT_TRUE(ran_.empty());
+    runFor(1);
+    EXPECT_TRUE(manager()->tap());
+    EXPECT_TRUE(manager()->isRegisterd(KZShortcut::make(kTabKey, kOptionFlag)));
+    EXPECT_TRUE(manager()->waitingHotKeys().empty());
+    press(kTabKey, kOptionFlag);
+    EXPECT_EQ(ran_, std::vector<std::string>{"option-tab"});
+    EXPECT_EQ(reached_, (std::vector<std::string>{"48", "48"})) << "served, the press is swallowed";
+
+    // One unregistered while it waits is never served.
+    manager()->unregisterAllShortcuts();
+    trust(false);
+    runFor(1);
+    EXPECT_FALSE(registerUntrusted(kTabKey, kOptionFlag | kShiftFlag, "option-shift-tab"));
+    manager()->unregister(KZShortcut::make(kTabKey, kOptionFlag | kShiftFlag));
+    trust(true);
+    runFor(1);
+    EXPECT_FALSE(manager()->tap());
+    press(kTabKey, kOptionFlag | kShiftFlag);
+    EXPECT_EQ(ran_.size(), 1u);
+}
+
+// Every key-down of the system waits for the tap's answer: it is there only while it serves a
+// shortcut.
+TEST_F(KZShortcutManagerTest, TheTapIsInstalledOnlyWhileAShortcutIsServedByIt) {
+    onOS(15, 1);
+    trust(true);
+    runFor(1.5);
+    EXPECT_FALSE(manager()->tap()) << "no shortcut at all";
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kTabKey, kControlFlag), counting("control-tab")));
+    runFor(1);
+    EXPECT_FALSE(manager()->tap()) << "Carbon serves it";
+
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), counting("option-tab")));
+    EXPECT_TRUE(manager()->tap());
+    manager()->unregister(KZShortcut::make(kTabKey, kOptionFlag));
+    EXPECT_FALSE(manager()->tap()) << "gone with its last shortcut";
+    runFor(1);
+    EXPECT_FALSE(manager()->tap());
+    EXPECT_TRUE(sim::EventTapTable::shared().taps().empty());
+
+    ASSERT_TRUE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), counting("option-tab")));
+    ASSERT_TRUE(manager()->tap());
+    manager()->unregisterAllShortcuts();
+    EXPECT_FALSE(manager()->tap());
+    press(kTabKey, kControlFlag);
+    press(kTabKey, kOptionFlag);
+    EXPECT_TRUE(ran_.empty());
 }
 
 TEST_F(KZShortcutManagerTest, ATapPressMutesTheAlertVolumeUntilTheNextSystemBeep) {
