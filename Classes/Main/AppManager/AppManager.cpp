@@ -70,6 +70,9 @@ void AppManager::permissionWindowQuit() {
     reportQuit("permissionWindow", "the user quit from the permission window");
 }
 
+// The switcher controller registers it and ends its switches with it.
+std::shared_ptr<kz::KZShortcut> AppManager::hotKeyInForce() const { return DisplayManager::shared()->hotKeyInForce(); }
+
 std::shared_ptr<AppManager> AppManager::shared() {
     static const mac::SharedInstance<AppManager> instance([] { return alloc<AppManager>(); });
     return instance.get();
@@ -107,7 +110,6 @@ void AppManager::setup() {
                                    [](const auto&) { quit("preferencesAppQuit", "the preferences application has quit"); });
     kz::addDistributedNotification(self, NSNotificationNameLanguageChanged_Zorvo,
                                    [](const auto&) { AppManager::shared()->relaunchForLanguage(); });
-    hotKeyInForce_ = config_->allWindowHotKey();
     DisplayManager::shared()->start();
 }
 
@@ -125,7 +127,6 @@ void AppManager::reloadConfig() {
 void AppManager::reloadHotKey() {
     Reporter::report("hotKeyChanged", hotKeyFields(config_->allWindowHotKey()), "hot key changed: the settings hold " + describeHotKey(*config_));
     // The settings are not read again: the hot key of the current ones replaces every hot key.
-    hotKeyInForce_ = config_->allWindowHotKey();
     DisplayManager::shared()->registerHotKey();
 }
 

@@ -22,7 +22,7 @@ public:
     // The hot key in force: the settings' one when setup() ran and at each hot-key notice, not at
     // a settings change, registered system-wide with the shortcut manager then. Absent when the
     // settings held none.
-    const std::shared_ptr<kz::KZShortcut>& hotKeyInForce() const { return hotKeyInForce_; }
+    std::shared_ptr<kz::KZShortcut> hotKeyInForce() const;
     // The status-menu actions, made with the manager and kept for the whole run.
     const std::shared_ptr<StatusManager>& status() const { return status_; }
 
@@ -50,7 +50,6 @@ private:
     void relaunchForLanguage();
 
     std::shared_ptr<Config> config_;
-    std::shared_ptr<kz::KZShortcut> hotKeyInForce_;
     std::shared_ptr<StatusManager> status_ = StatusManager::make();
     // A relaunch for the language is under way: this instance is about to quit.
     bool relaunching_ = false;

@@ -109,12 +109,14 @@ void DisplayManager::stop() {
     kz::removeAllMonitors(*this);
     hideAndActivate();
     appArr_.clear();
+    hotKeyInForce_ = nullptr;
 }
 
 void DisplayManager::registerHotKey() {
     auto shortcuts = kz::KZShortcutManager::shared();
     shortcuts->unregisterAllShortcuts();
     auto hotKey = currentConfig()->allWindowHotKey();
+    hotKeyInForce_ = hotKey;
     if (!hotKey) {
         SwitchReport::hotKeyRegistered(hotKey, false);
         return;
@@ -270,7 +272,8 @@ void DisplayManager::onGlobalMouseDown() {
 }
 
 void DisplayManager::onFlagsChanged(const mac::NSEventRef& event) {
-    const auto& hotKey = currentConfig()->allWindowHotKey();
+    // The hot key that opened the switcher, not one the settings hold but nobody registered yet.
+    const auto& hotKey = hotKeyInForce_;
     if (!hotKey) return;
     if (kz::ModifierFlagsEqual(event->modifierFlags(), hotKey->modifierFlags())) return;
     if (isShowing_) SwitchReport::closingBecause("the hot key's modifiers changed");
@@ -278,7 +281,7 @@ void DisplayManager::onFlagsChanged(const mac::NSEventRef& event) {
 }
 
 bool DisplayManager::hotKeyModifiersHeld() const {
-    const auto& hotKey = currentConfig()->allWindowHotKey();
+    const auto& hotKey = hotKeyInForce_;
     if (!hotKey || (hotKey->modifierFlags() & kz::MODIFIER_MASK) == 0) return true;
     return kz::ModifierFlagsEqual(mac::NSEvent::currentModifierFlags(), hotKey->modifierFlags());
 }

@@ -10,6 +10,7 @@
 #include "AppKit/NSRunningApplication.h"
 #include "AppKit/NSScreen.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "KZShortcut.h"
 #include "Main/DesktopDisplayStyle.h"
 #include "ObjC/NSObject.h"
 
@@ -97,6 +98,9 @@ public:
 
     // Replaces every hot key of the tool by the current settings' one, whose press opens the switcher.
     void registerHotKey();
+    // The hot key registered last: it stays in force, and its modifiers end a switch, until the next
+    // registration, whatever the settings hold meanwhile. Absent when the settings named none.
+    const std::shared_ptr<kz::KZShortcut>& hotKeyInForce() const { return hotKeyInForce_; }
     // What a press of the switcher hot key does.
     void showFromHotKey();
 
@@ -125,7 +129,7 @@ private:
     void onRunningApplicationsChanged(const mac::Dictionary& change);
     // Why the application is not tracked; absent when it passes every test.
     std::optional<std::string> trackingRefusal(const mac::NSRunningApplication& app) const;
-    // The hot key of the current settings is held now, or it holds none of the four modifiers.
+    // The hot key in force is held now, or it holds none of the four modifiers.
     bool hotKeyModifiersHeld() const;
 
     std::vector<std::shared_ptr<ApplicationModel>> appArr_;
@@ -137,6 +141,7 @@ private:
     bool isShowing_ = false;
     std::int64_t currentIndex_ = 0;
     bool skipAuth_ = false;
+    std::shared_ptr<kz::KZShortcut> hotKeyInForce_;
 };
 
 }  // namespace zorvo
