@@ -1,6 +1,7 @@
 #include "Main/AppManager/DisplayManager.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "AppKit/NSEvent.h"
 #include "AppKit/NSWorkspace.h"
@@ -42,10 +43,17 @@ std::optional<std::string> bundleIdentifierOf(const std::shared_ptr<ApplicationM
 
 std::string nameOf(const mac::NSRunningApplication& app) { return app.localizedName().value_or(""); }
 
-// Splitting at every occurrence gives one piece more than this.
-std::size_t occurrences(const std::string& text, const std::string& part) {
+// The components of the path that name an application bundle: a name such as "Foo.apple.app"
+// holds the text ".app" twice and is one bundle all the same.
+std::size_t bundleComponents(const std::string& path) {
     std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    for (std::size_t start = 0; start <= path.size();) {
+        auto end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string_view component(path.data() + start, end - start);
+        if (component.size() > 4 && component.ends_with(".app")) ++count;
+        start = end + 1;
+    }
     return count;
 }
 }  // namespace
@@ -150,7 +158,7 @@ std::optional<std::string> DisplayManager::trackingRefusal(const mac::NSRunningA
     }
     if (*bundleIdentifier == kPreferencesBundleIdentifier) return "it is the preferences application";
     if (*bundleIdentifier == kToolBundleIdentifier) return "it is this tool";
-    if (occurrences(path, ".app") >= 2) {
+    if (bundleComponents(path) >= 2) {
         KZLOG(kz::KZLogStyle::default_(), "忽略App内部的app： " + nameOf(app) + " -> " + *bundleIdentifier);
         return "it lies inside another application's bundle (" + path + ")";
     }

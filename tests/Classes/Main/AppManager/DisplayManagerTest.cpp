@@ -257,5 +257,26 @@ TEST_F(DisplayManagerTest, WithoutThePermissionsThePermissionWindowComesInstead)
     EXPECT_NE(kz::KZPermissionManager::shared()->permissionWC(), nullptr);
 }
 
+// Only whole path components name bundles: ".app" inside a name, or in a folder's name that is no
+// bundle, leaves the application on its own.
+TEST_F(DisplayManagerTest, AnApplicationInsideAnotherIsToldByItsBundleComponents) {
+    struct Case {
+        const char* path;
+        bool tracked;
+    };
+    const std::vector<Case> cases = {
+        {"/Applications/Foo.apple.app", true},
+        {"/Applications/Foo.application/Bar.app", true},
+        {"/Applications/Tools.app.d/Tool.app", true},
+        {"/Applications/Outer.app/Contents/Helpers/Inner.app", false},
+        {"/Volumes/Disk.app/Portable.app", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto app = runApp("com.example.app" + std::to_string(&c - &cases.front()), c.path);
+        EXPECT_EQ(manager()->addRunningApp(app), c.tracked);
+    }
+}
+
 }  // namespace
 }  // namespace zorvo
