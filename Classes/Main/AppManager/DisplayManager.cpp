@@ -140,8 +140,21 @@ void DisplayManager::registerHotKey() {
 }
 
 void DisplayManager::loadRunningApps() {
-    appArr_.clear();
-    for (const auto& app : mac::NSWorkspace::shared()->runningApplications()) addRunningApp(app);
+    // A model of an application still running stays, with the focus times that order the next
+    // switch; the models of applications gone go, and the running ones without a model get one.
+    auto running = mac::NSWorkspace::shared()->runningApplications();
+    auto isRunning = [&](const std::shared_ptr<mac::NSRunningApplication>& app) {
+        return app && !app->isTerminated() && std::any_of(running.begin(), running.end(), [&](const auto& other) {
+                   return other->processIdentifier() == app->processIdentifier();
+               });
+    };
+    std::erase_if(appArr_, [&](const std::shared_ptr<ApplicationModel>& model) { return !isRunning(model->runningApp()); });
+    for (const auto& app : running) {
+        bool modelled = std::any_of(appArr_.begin(), appArr_.end(), [&](const std::shared_ptr<ApplicationModel>& model) {
+            return model->runningApp()->processIdentifier() == app->processIdentifier();
+        });
+        if (!modelled) addRunningApp(app);
+    }
 }
 
 std::optional<std::string> DisplayManager::trackingRefusal(const mac::NSRunningApplication& app) const {
@@ -310,8 +323,7 @@ bool DisplayManager::checkPermissions() {
     auto permissions = kz::KZPermissionManager::shared();
     if (permissions->checkPermissionAuth({KZPermissionAuthType::accessibility, KZPermissionAuthType::screenCapture})) return true;
     permissions->setTutorialLink(permissionTutorialLink());
-    permissions->setQuitHandler(
-        [] { kz::KZCFNotificationCenter::shared()->postCFNotification(NSNotificationNameToolAppQuit_Zorvo, std::nullopt); });
+    permissions->setQuitHandler(&AppManager::permissionWindowQuit);
     auto self = this->self<DisplayManager>();
     permissions->setSkipHandler([self] {
         self->skipAuth_ = true;

@@ -246,6 +246,8 @@ void ApplicationModel::followTrust() {
                 return;
             }
             if (model->observingTrusted_) return;
+            // What was read without trust was no answer: the next focus stamp reads the windows.
+            model->windowsRead_ = false;
             model->stopObserving();
             model->startObserving();
         });

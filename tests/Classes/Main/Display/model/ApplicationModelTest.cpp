@@ -356,6 +356,28 @@ TEST_F(ApplicationModelTest, ObserversBecomeLiveWhenTrustIsGranted) {
     EXPECT_TRUE(model->windows()[0]->lastFocusedTimeInterval());
 }
 
+// The application in front when it was tracked without trust could not have its windows read then:
+// once trust comes, its next focus change reads them and is stamped, before any switch reads them.
+TEST_F(ApplicationModelTest, TheApplicationInFrontBeforeTrustIsStampedOnceTrustIsGranted) {
+    auto& permissions = mac::sim::Permissions::shared();
+    permissions.setGranted(mac::sim::Permissions::Kind::accessibility, false);
+    auto pid = launch("Notes");
+    auto back = openWindow(pid, "Back");
+    openWindow(pid, "Front");
+    machine().setFrontmostProcess(pid);
+    auto model = track(pid);
+    ASSERT_TRUE(model->windows().empty());
+    auto untrusted = model->observer();
+    permissions.setGranted(mac::sim::Permissions::Kind::accessibility, true);
+    ASSERT_TRUE(runUntil([&] { return model->observer() != untrusted; }));
+
+    machine().windowServer().orderFront(back);
+    runFor(0);
+    ASSERT_EQ(model->windows().size(), 2u);
+    EXPECT_EQ(model->windows()[0]->windowNumber(), back);
+    EXPECT_TRUE(model->windows()[0]->lastFocusedTimeInterval());
+}
+
 TEST_F(ApplicationModelTest, AModelThatIsGoneHearsNothing) {
     auto pid = launch("Notes");
     openWindow(pid, "Note");
