@@ -8,7 +8,8 @@
 namespace mac {
 
 namespace {
-// A blue-grey tile with a light frame and a white "A", drawn at `pixels` square.
+// A blue-grey tile with a light frame and a white "A", drawn at `pixels` square. The bitmap's space
+// has y up: the letter's apex is its highest point.
 CGImageRef drawGenericIcon(int pixels) {
     auto ctx = CGContext::makeBitmap(pixels, pixels);
     const CGFloat s = pixels / 32.0;
@@ -24,11 +25,11 @@ CGImageRef drawGenericIcon(int pixels) {
     ctx->setStrokeColor(CGColor::white());
     ctx->setLineWidth(2.5 * s);
     ctx->beginPath();
-    ctx->move({9 * s, 25 * s});
-    ctx->addLine({16 * s, 7 * s});
-    ctx->addLine({23 * s, 25 * s});
-    ctx->move({11.5 * s, 18.5 * s});
-    ctx->addLine({20.5 * s, 18.5 * s});
+    ctx->move({9 * s, 7 * s});
+    ctx->addLine({16 * s, 25 * s});
+    ctx->addLine({23 * s, 7 * s});
+    ctx->move({11.5 * s, 13.5 * s});
+    ctx->addLine({20.5 * s, 13.5 * s});
     ctx->strokePath();
     return ctx->takeImage();
 }
