@@ -162,10 +162,12 @@ TEST_F(KZFileAccessTest, AMissingFolderStartsThePanelAtItsNearestExistingParent)
         {"15.1", "/Users/tester/Documents/Missing", "/Users/tester/Documents"},
         {"15.1", "/Nowhere/at/all", "/"},
         {"14.7", "/Volumes/Backup/Gone", "/Volumes/Backup"},
+        {"15.0", "/Volumes/Backup/Gone", "/Volumes/Backup"},
         // The whole disk cannot be authorised: a top-level folder, or the user's home.
         {"15.7", "/Volumes/Backup/Gone/Deeper", "/Volumes"},
         {"15.7", "/Users/tester/Documents/Missing", "/Users/tester"},
         {"14.8", "/Nowhere/at/all", "/Users"},
+        {"14.8", "/Volumes/Backup/Gone", "/Volumes"},
         {"26.0", "/Users", "/Users"},
     };
     for (const auto& c : cases) {

@@ -200,10 +200,14 @@ TEST_F(DisplayItemTest, PicturesSitInTheirAreaByDisplayMode) {
         WindowDisplayMode mode;
         CGSize size;  // in the 240 × 205 area
         std::vector<std::pair<CGPoint, std::optional<RGBA8>>> points;  // cell points; absent: not the picture
+        CGSize window = {1600, 900};  // the band scaled to it
     };
     const std::vector<Case> cases = {
         {WindowDisplayMode::fitTopLeft, {240, 135}, {{{200, 45}, red}, {{10, 45}, green}, {{200, 200}, std::nullopt}}},
         {WindowDisplayMode::fitTopRight, {240, 135}, {{{200, 45}, red}, {{200, 200}, std::nullopt}}},
+        // A tall window fills the area's height: the two modes put it on either side.
+        {WindowDisplayMode::fitTopLeft, {102.5, 205}, {{{10, 140}, green}, {{60, 140}, red}, {{200, 140}, std::nullopt}}, {400, 800}},
+        {WindowDisplayMode::fitTopRight, {102.5, 205}, {{{150, 140}, green}, {{200, 140}, red}, {{60, 140}, std::nullopt}}, {400, 800}},
         {WindowDisplayMode::fitCenter, {240, 135}, {{{200, 142}, red}, {{200, 45}, std::nullopt}, {{200, 240}, std::nullopt}}},
         // The middle of the capture, cut to the area's shape: the band is narrower.
         {WindowDisplayMode::fill, {240, 205}, {{{35, 45}, red}, {{6, 240}, green}, {{240, 240}, red}}},
@@ -213,7 +217,7 @@ TEST_F(DisplayItemTest, PicturesSitInTheirAreaByDisplayMode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         config().setWindowDisplayMode(c.mode);
-        WindowSpec spec{"Banded", CGRect::make(40, 60, 1600, 900)};
+        WindowSpec spec{"Banded", CGRect::make(40, 60, c.window.width, c.window.height)};
         spec.pictureFile = file;
         auto panel = showPanel(entriesOf(addApp("Viewer" + std::to_string(n++), {spec})));
         ASSERT_TRUE(waitForPictures(panel));

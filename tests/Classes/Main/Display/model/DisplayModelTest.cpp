@@ -67,16 +67,19 @@ TEST_F(DisplayModelTest, AMovedWindowIsShownWhereThePointerWas) {
         const char* what;
         mac::CGPoint pointer;  // window-server coordinates
         std::uint32_t screen;
+        mac::CGRect frame = mac::CGRect::make(100, 100, 600, 400);  // on the laptop screen
     };
     const std::vector<Case> cases = {
         {"the pointer on the screen to the right", {2000, 300}, 3},
         {"the pointer on the screen below", {500, 1500}, 2},
         {"the pointer at the screens' origin", {0, 900}, 1},
+        // The origin lies on the laptop screen, yet says nothing: the frame decides.
+        {"the pointer at the screens' origin, the window to the right", {0, 900}, 3, mac::CGRect::make(1500, 100, 600, 400)},
         {"the pointer on no screen", {9000, 9000}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto entry = windowEntry(mac::CGRect::make(100, 100, 600, 400));
+        auto entry = windowEntry(c.frame);
         machine().mouseMoved(c.pointer);
         machine().windowServer().update(entry->windowModel()->windowNumber(), [](mac::sim::Window& w) { w.frame.origin.x += 20; });
         runFor(0.1);
