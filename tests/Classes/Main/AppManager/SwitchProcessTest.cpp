@@ -16,7 +16,7 @@ namespace {
 
 using test::ToolProcess;
 
-constexpr std::uint64_t kOptionFlag = 524288, kShiftFlag = 131072;
+constexpr std::uint64_t kOptionFlag = 524288, kShiftFlag = 131072, kCapsLockFlag = 65536;
 
 // Safari's two windows and Notes' one on the main screen, Terminal's on the second; focused in the
 // order Notes, Safari's second, Terminal, Safari's first (the last is the most recent).
@@ -275,6 +275,59 @@ TEST_F(SwitchProcessTest, WithoutScreenRecordingThePermissionWindowComesInsteadU
     ASSERT_EQ(lists.size(), 1u) << output_;
     EXPECT_NEAR(lists[0]["t"].doubleValue(), 5, 1e-6);
     EXPECT_EQ(all(records, "panelShown").size(), 1u);
+}
+
+// The hot key's life on a release where the event tap serves Option-Tab, with nothing granted at
+// start. The tool asks for Accessibility when it registers the hot key; once the user grants it the
+// hot key works without a relaunch (its press brings the permission window, Screen Recording still
+// missing). Granting Screen Recording keeps the focus history. The settings then name Command-`, but
+// without the hot-key notice Option-Tab stays in force, its release included. Last, the user quits
+// from the permission window.
+TEST_F(SwitchProcessTest, TheHotKeyFromTheFirstGrantToQuittingFromThePermissionWindow) {
+    const std::string group = kZorvoGroupName;
+    std::string focus = R"(, {"at": 1.2, "type": "focusWindow", "window": 301}, {"at": 1.4, "type": "focusWindow", "window": 202},)"
+                        R"( {"at": 1.6, "type": "focusWindow", "window": 401}, {"at": 1.8, "type": "focusWindow", "window": 201})";
+    std::string newHotKey = R"(, {"at": 4.5, "type": "storeDefaults", "domain": ")" + group +
+                            R"(", "values": {"config": {"allWindowHotKey": {"keyCode": 50, "modifierFlags": 1048576}, "showNoWindowApp": false, "desktopDisplayStyle": 1}}},)"
+                            R"( {"at": 4.5, "type": "postDistributedNotification", "name": ")" +
+                            NSNotificationNamePreferencesConfigChanged_Zorvo + R"("})";
+    // The middle of the Quit button of the two-row permission window (600 × 355), centred on the
+    // main screen, as the tool lays it out.
+    std::string quit = R"(, {"at": 8.5, "type": "click", "position": [889, 472]})";
+    auto records = run(machineText(R"(, "desktopDisplayStyle": 1)",
+                                   R"(, {"at": 0.5, "type": "grantPermission", "permission": "accessibility"})" + focus + press(2) + release(2.3) +
+                                       R"(, {"at": 3.5, "type": "grantPermission", "permission": "screenRecording"})" + newHotKey + press(5) +
+                                       again(5.2) +
+                                       R"(, {"at": 5.5, "type": "flagsChanged", "modifierFlags": )" + std::to_string(kOptionFlag | kCapsLockFlag) + "}" + release(6) + R"(, {"at": 6.5, "type": "revokePermission", "permission": "screenRecording"})" +
+                                       press(7) + release(7.3) + quit,
+                                   "{}"));
+    auto times = [&](const std::string& event) {
+        std::vector<double> out;
+        for (const auto& r : all(records, event)) out.push_back(std::round(r["t"].doubleValue() * 10) / 10);
+        return out;
+    };
+    auto registered = all(records, "hotKeyRegistered");
+    ASSERT_EQ(registered.size(), 1u) << output_;
+    EXPECT_EQ(registered[0]["registered"], mac::Value(false)) << "waiting for the trust";
+    // Every press of Option-Tab reached the tool once Accessibility was granted.
+    EXPECT_EQ(times("hotKeyPressed"), (std::vector<double>{2, 5, 5.2, 7})) << output_;
+    EXPECT_EQ(times("permissionsMissing"), (std::vector<double>{2, 7})) << output_;
+    ASSERT_EQ(times("permissionsGranted").size(), 1u) << output_;
+
+    // The first switch after the grant, in focus order.
+    auto lists = all(records, "switchList");
+    ASSERT_EQ(lists.size(), 1u) << output_;
+    EXPECT_EQ(numbers(lists[0]), (std::vector<std::int64_t>{201, 401, 202, 301})) << output_;
+    EXPECT_EQ(targets(records), std::vector<std::int64_t>{1}) << output_;
+    // Open until Option was let go (Caps Lock aside), although the settings named another hot key
+    // meanwhile.
+    EXPECT_EQ(times("switcherClosed"), std::vector<double>{6}) << output_;
+
+    auto quitting = all(records, "quit");
+    ASSERT_EQ(quitting.size(), 1u) << output_;
+    EXPECT_EQ(quitting[0]["reason"], mac::Value("permissionWindow"));
+    EXPECT_NEAR(quitting[0]["t"].doubleValue(), 8.5, 1e-6);
+    EXPECT_NE(output_.find("quitting: the user quit from the permission window"), std::string::npos) << output_;
 }
 
 }  // namespace
