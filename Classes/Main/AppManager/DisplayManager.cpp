@@ -136,7 +136,7 @@ void DisplayManager::registerHotKey() {
         SwitchReport::hotKeyPressed(hotKey);
         self->showFromHotKey();
     });
-    SwitchReport::hotKeyRegistered(hotKey, registered);
+    SwitchReport::hotKeyRegistered(hotKey, registered, !registered && shortcuts->waitingHotKeys().count(hotKey) > 0);
 }
 
 void DisplayManager::loadRunningApps() {

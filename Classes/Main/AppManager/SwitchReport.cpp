@@ -73,11 +73,13 @@ mac::Dictionary SwitchReport::hotKeyFields(const std::shared_ptr<kz::KZShortcut>
     return {{"hotKey", mac::Dictionary{{"keyCode", hotKey->keyCode()}, {"modifierFlags", hotKey->modifierFlags()}}}};
 }
 
-void SwitchReport::hotKeyRegistered(const std::shared_ptr<kz::KZShortcut>& hotKey, bool registered) {
+void SwitchReport::hotKeyRegistered(const std::shared_ptr<kz::KZShortcut>& hotKey, bool registered, bool waiting) {
     mac::Dictionary fields = hotKeyFields(hotKey);
     fields.set("registered", registered);
+    if (waiting) fields.set("waitingForTrust", true);
     std::string text = !hotKey      ? "the settings hold no switcher hot key: the switcher cannot be opened"
                        : registered ? "switcher " + describe(hotKey) + " registered system-wide"
+                       : waiting    ? "switcher " + describe(hotKey) + " waits for Accessibility: it works once the user grants it"
                                     : "switcher " + describe(hotKey) + " refused (another program holds it): the tool has no hot key";
     Reporter::report("hotKeyRegistered", fields, text);
 }

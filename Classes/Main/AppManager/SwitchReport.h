@@ -34,8 +34,9 @@ public:
     static void appTracked(const mac::NSRunningApplication& app);
     static void appNotTracked(const mac::NSRunningApplication& app, const std::string& reason);
     static void appDropped(const mac::NSRunningApplication& app);
-    // The switcher hot key registered (or refused), or none in the settings.
-    static void hotKeyRegistered(const std::shared_ptr<kz::KZShortcut>& hotKey, bool registered);
+    // The switcher hot key registered, refused or kept until the user grants Accessibility (`waiting`),
+    // or none in the settings.
+    static void hotKeyRegistered(const std::shared_ptr<kz::KZShortcut>& hotKey, bool registered, bool waiting = false);
     static void hotKeyPressed(const std::shared_ptr<kz::KZShortcut>& hotKey);
     // The entries as the panels show them; `target` is the target's place among them, absent when
     // nothing is selected or the target is on no panel.

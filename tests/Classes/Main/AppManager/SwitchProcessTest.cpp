@@ -308,7 +308,8 @@ TEST_F(SwitchProcessTest, TheHotKeyFromTheFirstGrantToQuittingFromThePermissionW
     };
     auto registered = all(records, "hotKeyRegistered");
     ASSERT_EQ(registered.size(), 1u) << output_;
-    EXPECT_EQ(registered[0]["registered"], mac::Value(false)) << "waiting for the trust";
+    EXPECT_EQ(registered[0]["registered"], mac::Value(false));
+    EXPECT_EQ(registered[0]["waitingForTrust"], mac::Value(true)) << output_;
     // Every press of Option-Tab reached the tool once Accessibility was granted.
     EXPECT_EQ(times("hotKeyPressed"), (std::vector<double>{2, 5, 5.2, 7})) << output_;
     EXPECT_EQ(times("permissionsMissing"), (std::vector<double>{2, 7})) << output_;
