@@ -20,6 +20,7 @@
 #include "Foundation/JSONNullWriting.h"
 #include "FuzzInput.h"
 #include "FuzzMachineRoot.h"
+#include "FuzzTarget.h"
 #include "Main/AppManager/AppManager.h"
 #include "Main/AppManager/SwitchReport.h"
 #include "Main/Display/model/ApplicationModel.h"
@@ -134,7 +135,7 @@ void recordOf(const std::shared_ptr<zorvo::DisplayModel>& entry) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+ZORVO_FUZZ_TARGET(AccessibilityValue) {
     static const FuzzMachineRoot root;
     if (!root.made) return 0;
     FuzzInput in(data, size);

@@ -4,9 +4,10 @@
 #include <string>
 
 #include "Foundation/Base64.h"
+#include "FuzzTarget.h"
 #include "KZKit/String+KZHash.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+ZORVO_FUZZ_TARGET(Base64) {
     std::string text(reinterpret_cast<const char*>(data), size);
     kz::base64Decode(text);
     if (auto decoded = mac::Base64DecodedData(text)) {

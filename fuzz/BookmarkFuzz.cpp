@@ -6,28 +6,29 @@
 #include <string>
 
 #include "Foundation/URLBookmarks.h"
+#include "FuzzTarget.h"
 #include "Sim/Machine.h"
 
 namespace {
 // A small machine root, so that the search for a moved item stays inside it; gone at exit.
-struct MachineRoot {
+struct BookmarkMachineRoot {
     std::string path = (std::filesystem::temp_directory_path() / "zorvo-fuzz-XXXXXX").string();
     bool made = mkdtemp(path.data()) != nullptr;
-    MachineRoot() {
+    BookmarkMachineRoot() {
         if (!made) return;
         mac::sim::Machine::shared().setRoot(path);
         std::error_code ec;
         std::filesystem::create_directories(path + "/Volumes/Backup/Photos", ec);
     }
-    ~MachineRoot() {
+    ~BookmarkMachineRoot() {
         std::error_code ec;
         if (made) std::filesystem::remove_all(path, ec);
     }
 };
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const MachineRoot root;
+ZORVO_FUZZ_TARGET(Bookmark) {
+    static const BookmarkMachineRoot root;
     if (!root.made) return 0;
     mac::Data bytes(data, data + size);
     bool stale = false;

@@ -2,9 +2,10 @@
 #include <cstdint>
 
 #include "Foundation/PropertyList.h"
+#include "FuzzTarget.h"
 #include "Main/Config.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+ZORVO_FUZZ_TARGET(Config) {
     auto plist = mac::PropertyList::parse(mac::Data(data, data + size));
     if (plist && plist->isDictionary()) zorvo::Config::make(*plist->dictionary());
     return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Foundation/DateFormatter.h"
+#include "FuzzTarget.h"
 #include "KZKit/Date+KZ.h"
 
 namespace {
@@ -13,7 +14,7 @@ constexpr std::array<const char*, 6> kPatterns{"yyyy-MM-dd HH:mm:ss", "yyyy-MM-d
 constexpr std::array<const char*, 3> kZones{"Asia/Shanghai", "Europe/Berlin", "UTC"};
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+ZORVO_FUZZ_TARGET(DateText) {
     if (size == 0) return 0;
     const char* pattern = kPatterns[data[0] % kPatterns.size()];
     std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);

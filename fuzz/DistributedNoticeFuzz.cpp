@@ -10,6 +10,7 @@
 #include "Foundation/DistributedTransport.h"
 #include "Foundation/NSDistributedNotificationCenter.h"
 #include "Foundation/PropertyList.h"
+#include "FuzzTarget.h"
 #include "Sim/Machine.h"
 
 namespace {
@@ -39,7 +40,7 @@ void observeOnce() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+ZORVO_FUZZ_TARGET(DistributedNotice) {
     observeOnce();
     std::string input(reinterpret_cast<const char*>(data), size);
     std::size_t newline = input.find('\n');

@@ -3,9 +3,10 @@
 
 #include "Foundation/NSCoder.h"
 #include "Foundation/NSKeyedUnarchiver.h"
+#include "FuzzTarget.h"
 #include "KZShortcut.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+ZORVO_FUZZ_TARGET(KeyedArchive) {
     mac::Data bytes(data, data + size);
     mac::NSKeyedUnarchiver::unarchivedObjectOfClass<kz::KZShortcut>(bytes);
     mac::NSKeyedUnarchiver::unarchivedObject({&mac::NSArrayClass(), &mac::NSDictionaryClass(), &mac::NSURLClass(),

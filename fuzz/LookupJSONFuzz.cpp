@@ -3,9 +3,10 @@
 #include <cstdlib>
 
 #include "Foundation/NSStringCompare.h"
+#include "FuzzTarget.h"
 #include "KZKit/KZUpdateLookup.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+ZORVO_FUZZ_TARGET(LookupJSON) {
     const std::string appVersion = "2.4.0";
     auto lookup = kz::KZUpdateLookup::read(mac::Data(data, data + size), appVersion);
     using Kind = kz::KZUpdateLookup::Kind;

@@ -3,9 +3,10 @@
 #include <cstdlib>
 
 #include "Foundation/XMLParser.h"
+#include "FuzzTarget.h"
 #include "KZKit/KZUpdateXMLParserDelegate.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+ZORVO_FUZZ_TARGET(PolicyXML) {
     auto delegate = kz::KZUpdateXMLParserDelegate::make();
     auto parser = mac::XMLParser::make(mac::Data(data, data + size));
     parser->setDelegate(delegate);

@@ -7,6 +7,7 @@
 
 #include "Foundation/PropertyList.h"
 #include "Foundation/PropertyListBounds.h"
+#include "FuzzTarget.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void measure(const mac::Value& top, std::size_t& deepest, std::size_t& count) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+ZORVO_FUZZ_TARGET(PropertyListBounds) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
     bool binary = bytes.compare(0, 8, "bplist00") == 0;
     bool accepted = binary ? mac::PropertyListBounds::acceptsBinary(bytes) : mac::PropertyListBounds::acceptsXML(bytes);

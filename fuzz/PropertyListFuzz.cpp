@@ -2,8 +2,9 @@
 #include <cstdint>
 
 #include "Foundation/PropertyList.h"
+#include "FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+ZORVO_FUZZ_TARGET(PropertyList) {
     mac::Data bytes(data, data + size);
     if (auto value = mac::PropertyList::parse(bytes)) {
         // Whatever parses must write back and parse again.

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "Foundation/UnicodeText.h"
+#include "FuzzTarget.h"
 #include "KZKit/String+KZ.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+ZORVO_FUZZ_TARGET(RegexPattern) {
     if (size == 0) return 0;
     std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::size_t split = rest.find('\0');

@@ -2,9 +2,10 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzTarget.h"
 #include "Scenario/Scenario.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+ZORVO_FUZZ_TARGET(Scenario) {
     mac::sim::Scenario::parse(std::string(reinterpret_cast<const char*>(data), size));
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "Dispatch/Clock.h"
 #include "Dispatch/DispatchQueue.h"
 #include "Dispatch/RunLoop.h"
+#include "FuzzTarget.h"
 #include "Scenario/Scenario.h"
 #include "Sim/Machine.h"
 
@@ -20,10 +21,10 @@ namespace {
 constexpr double kEpoch = 1797325200.0;
 
 // The machine's root, emptied before each scenario; gone at exit.
-struct MachineRoot {
+struct TimelineMachineRoot {
     std::string path = (std::filesystem::temp_directory_path() / "zorvo-fuzz-XXXXXX").string();
     bool made = mkdtemp(path.data()) != nullptr;
-    ~MachineRoot() {
+    ~TimelineMachineRoot() {
         std::error_code ec;
         if (made) std::filesystem::remove_all(path, ec);
     }
@@ -35,8 +36,8 @@ struct MachineRoot {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const MachineRoot root;
+ZORVO_FUZZ_TARGET(ScenarioTimeline) {
+    static const TimelineMachineRoot root;
     if (!root.made) return 0;
     auto scenario = mac::sim::Scenario::parse(std::string(reinterpret_cast<const char*>(data), size));
     if (!scenario) return 0;

@@ -14,6 +14,7 @@
 #include "Foundation/NSUserDefaults.h"
 #include "Foundation/PropertyList.h"
 #include "FuzzMachineRoot.h"
+#include "FuzzTarget.h"
 #include "KZUserDefaults.h"
 #include "Main/AppManager/AppManager.h"
 #include "Main/NotificationNames.h"
@@ -27,7 +28,7 @@ std::string readAll(const std::string& file) { return mac::ReadHostFile(file).va
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+ZORVO_FUZZ_TARGET(SettingsFile) {
     static const FuzzMachineRoot root;
     if (!root.made) return 0;
     auto& machine = mac::sim::Machine::shared();

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "Foundation/UTTypeRegistry.h"
+#include "FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+ZORVO_FUZZ_TARGET(TypeIdentifier) {
     std::string text(reinterpret_cast<const char*>(data), size);
     auto types = mac::UTTypeRegistry::shared();
     types->declaration(text);
