@@ -1,6 +1,6 @@
 # What keeps a cold build short as the code grows: unity builds (several sources compiled as one),
-# one precompiled header of the heavy standard headers shared by every library, one per test
-# executable with GoogleTest added, and the lld linker where it is installed.
+# one precompiled header of the heavy standard headers shared by every library, one with GoogleTest
+# added shared by the test executables, and the lld linker where it is installed.
 include(CheckLinkerFlag)
 
 option(ZORVO_UNITY "Compile sources in batches (unity builds)" ON)
@@ -33,20 +33,21 @@ target_precompile_headers(ZorvoPch PRIVATE ${ZORVO_PCH_HEADERS})
 # The same flags as every library (-pthread among them), or the header is not used.
 target_link_libraries(ZorvoPch PRIVATE ZorvoExternal)
 
-# Libraries share the one header; executables (built position-independent as executables, not as
-# libraries) get their own.
+# The test executables share one header of their own (the standard headers and GoogleTest, without
+# optimisation), built by a small program that nothing else waits for.
+add_executable(ZorvoTestPch ${CMAKE_SOURCE_DIR}/cmake/Pch.cpp)
+target_precompile_headers(ZorvoTestPch PRIVATE ${ZORVO_PCH_HEADERS} <gtest/gtest.h>)
+target_compile_options(ZorvoTestPch PRIVATE -O0)
+target_link_libraries(ZorvoTestPch PRIVATE ZorvoExternal GTest::gtest_main)
+
+# Libraries share the one header.
 function(zorvo_fast_build target)
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "STATIC_LIBRARY")
-    target_precompile_headers(${target} REUSE_FROM ZorvoPch)
-  elseif(type STREQUAL "EXECUTABLE")
-    target_precompile_headers(${target} PRIVATE ${ZORVO_PCH_HEADERS} ${ARGN})
-  endif()
+  target_precompile_headers(${target} REUSE_FROM ZorvoPch)
 endfunction()
 
 # Test code needs no optimisation: compiled without, in smaller batches, it no longer sets the pace.
 function(zorvo_test_build target)
-  zorvo_fast_build(${target} <gtest/gtest.h>)
+  target_precompile_headers(${target} REUSE_FROM ZorvoTestPch)
   set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${ZORVO_TEST_BATCH_SIZE})
   target_compile_options(${target} PRIVATE -O0)
 endfunction()

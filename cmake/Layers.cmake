@@ -23,6 +23,8 @@ else()
   set(ZORVO_TEST_REPEAT 2)
   set(ZORVO_TEST_SHARDS 1)
 endif()
+# `layer` is the library the suite tests, or a test support library (zorvo_test_support) over it,
+# whose sources the suite leaves out of its own.
 function(zorvo_test_suite name dir layer)
   cmake_parse_arguments(PARSE_ARGV 3 suite "ONCE" "" "")
   set(repeat ${ZORVO_TEST_REPEAT})
@@ -30,6 +32,10 @@ function(zorvo_test_suite name dir layer)
     set(repeat 1)
   endif()
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  get_target_property(support ${layer} ZORVO_TEST_SUPPORT_SOURCES)
+  if(support)
+    list(REMOVE_ITEM found ${support})
+  endif()
   if(NOT found)
     return()
   endif()
@@ -49,6 +55,17 @@ function(zorvo_test_suite name dir layer)
     set_tests_properties(${name}.${shard} PROPERTIES ENVIRONMENT
       "ZORVO_BUILD_DIR=${CMAKE_BINARY_DIR};GTEST_TOTAL_SHARDS=${ZORVO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
+endfunction()
+
+# Fixtures that several suites share, compiled once into a library over `layer` (sources relative to
+# the repository root).
+function(zorvo_test_support name layer)
+  list(TRANSFORM ARGN PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+  add_library(${name} STATIC ${sources})
+  zorvo_fast_build(${name})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/Platform)
+  target_link_libraries(${name} PUBLIC ${layer} Testing GTest::gtest)
+  set_target_properties(${name} PROPERTIES ZORVO_TEST_SUPPORT_SOURCES "${sources}")
 endfunction()
 
 # A static library over the sources given, or an interface library when there are none; the
