@@ -40,10 +40,7 @@ std::shared_ptr<NSApplication> NSApplication::shared() {
     static const SharedInstance<NSApplication> instance([] {
         // The router hands this application its events and every pointer move.
         NSEventRouter::shared().setApplicationSink([](const NSEventRef& event) { NSApplication::shared()->sendEvent(event); });
-        NSEventRouter::shared().setPointerObserver([](const sim::InputEvent&) {
-            for (const auto& window : NSWindow::windows())
-                if (window->isVisible()) window->updateTrackingAreasForPointer();
-        });
+        NSEventRouter::shared().setPointerObserver([](const sim::InputEvent& input) { NSWindow::trackPointer(input.location, NSEvent::make(input)->type()); });
         auto app = alloc<NSApplication>();
         app->reportedAppearance_ = app->effectiveAppearance();
         return app;

@@ -236,7 +236,7 @@ void NSView::setHidden(bool hidden) {
     hidden_ = hidden;
     layer_->setHidden(hidden);
     if (hidden)
-        if (auto w = window()) w->viewWillLeave(*this);
+        if (auto w = window()) w->viewWasHidden(*this);
     scheduleWindowUpdate();
 }
 

@@ -38,6 +38,8 @@ struct Registry {
     std::weak_ptr<NSWindow> key;
     std::weak_ptr<NSWindow> main;
     bool passScheduled = false;
+    // Where the last pointer event this application saw put the pointer (window-server space).
+    std::optional<CGPoint> pointer;
 };
 
 Registry& registry() {
@@ -46,6 +48,10 @@ Registry& registry() {
 }
 
 sim::WindowServer& server() { return sim::Machine::shared().windowServer(); }
+
+// The pointer as this application knows it: where its last pointer event left it, else where the
+// machine has it.
+CGPoint seenPointer() { return registry().pointer.value_or(server().pointerLocation()); }
 
 CGRect sanitized(const CGRect& frame) {
     return CGRect{frame.origin, {std::max(0.0, frame.size.width), std::max(0.0, frame.size.height)}};
@@ -324,6 +330,7 @@ void NSWindow::orderFront(const ObjectRef&) {
     server().orderFront(static_cast<std::uint32_t>(number_));
     if (appearing) {
         frameView_->updateEffectiveAppearance();
+        forgetTrackingAreas();
         needsCommit_ = true;
     }
     setNeedsUpdate();
@@ -449,14 +456,18 @@ bool NSWindow::makeFirstResponder(const std::shared_ptr<NSResponder>& responder)
 }
 
 void NSWindow::viewWillLeave(const NSView& view) {
+    viewWasHidden(view);
+    auto down = mouseDownView_.lock();
+    if (down && down->isDescendantOf(&view)) mouseDownView_.reset();
+}
+
+void NSWindow::viewWasHidden(const NSView& view) {
     auto r = firstResponder_.lock();
     auto* v = dynamic_cast<NSView*>(r.get());
     if (v && v->isDescendantOf(&view)) {
         firstResponder_.reset();
         ++responderChanges_;
     }
-    auto down = mouseDownView_.lock();
-    if (down && down->isDescendantOf(&view)) mouseDownView_.reset();
 }
 
 // --- events ---
@@ -534,16 +545,15 @@ void NSWindow::sendKeyEvent(const NSEventRef& event) {
     }
 }
 
-void NSWindow::updateTrackingAreasForPointer() {
-    if (closed_) return;
-    CGPoint screenPoint = NSEvent::mouseLocation();
-    CGPoint windowPoint = convertPointFromScreen(screenPoint);
-    auto under = server().windowAt(server().pointerLocation());
-    bool overMe = visible_ && under && static_cast<std::int64_t>(*under) == number_;
-    bool appActive = NSApplication::shared()->isActive();
+// --- pointer tracking ---
+
+std::vector<std::pair<std::shared_ptr<NSTrackingArea>, bool>> NSWindow::trackingAreasAt(CGPoint serverPoint) const {
+    CGPoint windowPoint = convertPointFromScreen(CGFlip(serverPoint));
+    auto under = server().windowAt(serverPoint);
+    bool overMe = visible_ && !closed_ && under && static_cast<std::int64_t>(*under) == number_;
+    bool appActive = NSApplication::shared()->isActive(), key = isKeyWindow();
     auto responder = firstResponder_.lock();
-    std::vector<std::pair<std::shared_ptr<NSTrackingArea>, bool>> changes;
-    std::vector<std::shared_ptr<NSTrackingArea>> moves;
+    std::vector<std::pair<std::shared_ptr<NSTrackingArea>, bool>> found;
     std::vector<std::shared_ptr<NSView>> pending{frameView_};
     while (!pending.empty()) {
         auto view = pending.back();
@@ -552,26 +562,65 @@ void NSWindow::updateTrackingAreasForPointer() {
         for (const auto& area : view->trackingAreas()) {
             std::uint64_t o = area->options();
             bool active = (o & NSTrackingActiveAlways) || ((o & NSTrackingActiveInActiveApp) && appActive) ||
-                          ((o & NSTrackingActiveInKeyWindow) && isKeyWindow()) || ((o & NSTrackingActiveWhenFirstResponder) && responder == view);
+                          ((o & NSTrackingActiveInKeyWindow) && key) || ((o & NSTrackingActiveWhenFirstResponder) && responder == view);
             CGRect rect = (o & NSTrackingInVisibleRect) ? view->visibleRect() : area->rect();
-            bool inside = active && overMe && shown && view->mouseInRect(view->convertPointFromView(windowPoint, nullptr), rect);
-            if (inside != area->pointerInside()) changes.emplace_back(area, inside);
-            else if (inside && (o & NSTrackingMouseMoved)) moves.push_back(area);
+            found.emplace_back(area, active && overMe && shown && view->mouseInRect(view->convertPointFromView(windowPoint, nullptr), rect));
         }
         for (const auto& sub : view->subviews()) pending.push_back(sub);
     }
-    // Exits before entries, so a pointer moving between neighbours leaves one, then enters the next.
-    std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return !a.second && b.second; });
-    for (const auto& [area, inside] : changes) {
-        area->setPointerInside(inside);
-        if (!(area->options() & NSTrackingMouseEnteredAndExited)) continue;
-        auto owner = area->owner();
-        if (!owner) continue;
-        auto e = NSEvent::enterExitEvent(inside ? NSEventTypeMouseEntered : NSEventTypeMouseExited, windowPoint, number_, area);
-        inside ? owner->mouseEntered(e) : owner->mouseExited(e);
+    return found;
+}
+
+void NSWindow::placeTrackingAreas(CGPoint serverPoint) {
+    for (const auto& [area, inside] : trackingAreasAt(serverPoint))
+        if (!area->pointerInside()) area->setPointerInside(inside);
+}
+
+void NSWindow::forgetTrackingAreas() {
+    std::vector<std::shared_ptr<NSView>> pending{frameView_};
+    while (!pending.empty()) {
+        auto view = pending.back();
+        pending.pop_back();
+        for (const auto& area : view->trackingAreas()) area->forgetPointer();
+        for (const auto& sub : view->subviews()) pending.push_back(sub);
     }
-    for (const auto& area : moves)
-        if (auto owner = area->owner()) owner->mouseMoved(NSEvent::mouseEvent(NSEventTypeMouseMoved, windowPoint, 0, number_, 0));
+}
+
+void NSWindow::trackPointer(CGPoint location, NSEventType type) {
+    bool moving = type == NSEventTypeMouseMoved, dragging = type == NSEventTypeLeftMouseDragged;
+    CGPoint from = seenPointer();
+    registry().pointer = location;
+    // A click or a scroll where the pointer already was is no motion.
+    if (!moving && !dragging && from == location) return;
+    struct Change {
+        std::shared_ptr<NSWindow> window;
+        std::shared_ptr<NSTrackingArea> area;
+        bool inside;
+    };
+    std::vector<Change> changes, moves;
+    for (const auto& window : windows()) {
+        if (!window->isVisible()) continue;
+        // Areas made since the window last looked start on the side the pointer came from.
+        window->placeTrackingAreas(from);
+        for (const auto& [area, inside] : window->trackingAreasAt(location)) {
+            if (inside != area->pointerInside()) changes.push_back({window, area, inside});
+            else if (inside && moving && (area->options() & NSTrackingMouseMoved)) moves.push_back({window, area, inside});
+        }
+    }
+    // Exits before entries, so a pointer moving between neighbours leaves one, then enters the next.
+    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return !a.inside && b.inside; });
+    for (const auto& c : changes) {
+        c.area->setPointerInside(c.inside);
+        if (!(c.area->options() & NSTrackingMouseEnteredAndExited)) continue;
+        auto owner = c.area->owner();
+        if (!owner) continue;
+        CGPoint windowPoint = c.window->convertPointFromScreen(CGFlip(location));
+        auto e = NSEvent::enterExitEvent(c.inside ? NSEventTypeMouseEntered : NSEventTypeMouseExited, windowPoint, c.window->number_, c.area);
+        c.inside ? owner->mouseEntered(e) : owner->mouseExited(e);
+    }
+    for (const auto& m : moves)
+        if (auto owner = m.area->owner())
+            owner->mouseMoved(NSEvent::mouseEvent(NSEventTypeMouseMoved, m.window->convertPointFromScreen(CGFlip(location)), 0, m.window->number_, 0));
 }
 
 // --- passes ---
@@ -604,8 +653,9 @@ void NSWindow::displayIfNeeded() {
     if (needsCommit_ && visible_) {
         needsCommit_ = false;
         render();
-        updateTrackingAreasForPointer();
     }
+    // Areas the passes made take the pointer's side, with no event: only motion sends those.
+    if (visible_) placeTrackingAreas(seenPointer());
 }
 
 void NSWindow::display() {

@@ -8,11 +8,11 @@
 
 #include "AppKit/NSAppearance.h"
 #include "AppKit/NSColor.h"
+#include "AppKit/NSEvent.h"
 #include "AppKit/NSResponder.h"
 #include "AppKit/NSView.h"
 #include "CoreGraphics/CGGeometry.h"
 #include "Foundation/NSNotificationCenter.h"
-#include "Sim/Bitmap.h"
 #include "Sim/Bitmap.h"
 
 namespace mac {
@@ -221,10 +221,17 @@ public:
     void setNeedsUpdate();
     // The last committed picture of the window (what the window server shows).
     sim::BitmapRef picture() const;
-    // Re-evaluates the tracking areas against the pointer (after a pointer move or a layout).
-    void updateTrackingAreasForPointer();
+    // Pointer input this application saw, at a point of window-server coordinates. When the pointer
+    // moved, the tracking areas of the visible windows it crossed hear exited, then entered, and on a
+    // plain move the areas it moves in hear moved. Tracking events come from pointer motion and from
+    // nothing else: a redraw, a layout, a commit, an area replaced or a window ordered in under a
+    // resting pointer sends none (the area takes the pointer's side silently).
+    static void trackPointer(CGPoint location, NSEventType type);
     // A view leaves this window: it can no longer be first responder or receive events.
     void viewWillLeave(const NSView& view);
+    // A view of this window is hidden: it can no longer be first responder. The view that took the
+    // mouse-down keeps the drags and the mouse-up, as in AppKit.
+    void viewWasHidden(const NSView& view);
 
 protected:
     NSWindow() = default;
@@ -242,6 +249,13 @@ private:
     void sendMouseEvent(const NSEventRef& event);
     void sendKeyEvent(const NSEventRef& event);
     std::shared_ptr<NSView> viewAt(CGPoint windowPoint) const;
+    // Each tracking area of the window's tree, and whether a pointer at that window-server point
+    // lies inside it.
+    std::vector<std::pair<std::shared_ptr<NSTrackingArea>, bool>> trackingAreasAt(CGPoint serverPoint) const;
+    // Areas not placed yet take the side of a pointer at that point, without an event.
+    void placeTrackingAreas(CGPoint serverPoint);
+    // A window that comes back on screen places its areas anew.
+    void forgetTrackingAreas();
 
     std::int64_t number_ = 0;
     std::uint64_t styleMask_ = 0;

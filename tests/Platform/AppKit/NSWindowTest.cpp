@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AppKit/NSApplication.h"
 #include "AppKit/NSButton.h"
 #include "AppKit/NSGestureRecognizer.h"
@@ -18,6 +20,7 @@ public:
     static std::shared_ptr<RecordingView> make(const CGRect& frame) { return makeView<RecordingView>(frame); }
     void mouseDown(const NSEventRef& e) override { log.push_back("down " + where(e)); }
     void mouseUp(const NSEventRef& e) override { log.push_back("up " + where(e)); }
+    void mouseDragged(const NSEventRef& e) override { log.push_back("drag " + where(e)); }
     void keyDown(const NSEventRef& e) override { log.push_back("key " + std::to_string(e->keyCode())); }
     void scrollWheel(const NSEventRef& e) override {
         log.push_back("wheel");
@@ -25,6 +28,7 @@ public:
     }
     void mouseEntered(const NSEventRef&) override { log.push_back("entered"); }
     void mouseExited(const NSEventRef&) override { log.push_back("exited"); }
+    void mouseMoved(const NSEventRef&) override { log.push_back("moved"); }
     bool acceptsFirstResponder() const override { return true; }
     std::string where(const NSEventRef& e) const {
         CGPoint p = convertPointFromView(e->locationInWindow(), nullptr);
@@ -116,6 +120,38 @@ TEST_F(NSWindowTest, MouseUpGoesToTheViewThatTookTheMouseDown) {
     EXPECT_TRUE(right->log.empty());
 }
 
+TEST_F(NSWindowTest, TheViewThatTookTheMouseDownKeepsTheMouseWhileItStaysInTheWindow) {
+    struct Case {
+        const char* name;
+        std::function<void(RecordingView&)> between;  // after the mouse-down
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        {"hidden", [](RecordingView& v) { v.setHidden(true); }, {"down 10,20", "drag 30,20", "up 50,50"}},
+        {"its superview hidden", [](RecordingView& v) { v.superview()->setHidden(true); }, {"down 10,20", "drag 30,20", "up 50,50"}},
+        {"taken out of the window", [](RecordingView& v) { v.removeFromSuperview(); }, {"down 10,20"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = makeWindow(CGRect::make(100, 100, 200, 100));
+        auto box = NSView::make(CGRect::make(0, 0, 200, 100));
+        auto view = RecordingView::make(CGRect::make(0, 0, 100, 100));
+        window->contentView()->addSubview(box);
+        box->addSubview(view);
+        commit();
+        CGPoint down = serverPoint(*view, {10, 20});
+        machine().mouseDown(down);
+        commit();
+        c.between(*view);
+        commit();
+        machine().mouseDragged({down.x + 20, down.y});
+        machine().mouseUp({down.x + 40, down.y - 30});
+        commit();
+        EXPECT_EQ(view->log, c.log);
+        window->close();
+    }
+}
+
 TEST_F(NSWindowTest, KeysGoToTheFirstResponderAndWheelsUpTheChainFromThePointer) {
     auto window = makeWindow(CGRect::make(0, 0, 200, 100), NSWindowStyleMaskTitled);
     window->makeKeyAndOrderFront();
@@ -174,6 +210,50 @@ TEST_F(NSWindowTest, TrackingAreasHearThePointerEnterAndLeave) {
     view->setHidden(true);
     moveMouse(*view, {11, 10});
     EXPECT_EQ(view->log, (std::vector<std::string>{"entered", "exited", "entered", "exited"}));
+}
+
+TEST_F(NSWindowTest, TrackingEventsComeFromPointerMotionOnly) {
+    auto window = makeWindow(CGRect::make(0, 0, 200, 100));
+    auto view = RecordingView::make(CGRect::make(50, 0, 50, 50));
+    window->contentView()->addSubview(view);
+    commit();
+    const std::uint64_t options = NSTrackingMouseEnteredAndExited | NSTrackingMouseMoved | NSTrackingActiveAlways;
+    auto track = [&] { view->addTrackingArea(NSTrackingArea::make(view->bounds(), options, view)); };
+    auto replace = [&] {
+        for (const auto& area : std::vector(view->trackingAreas())) view->removeTrackingArea(area);
+        track();
+    };
+    // The pointer rests in the view before it has an area.
+    moveMouse(*view, {10, 10});
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> log;  // what the step adds
+    };
+    const std::vector<Step> steps = {
+        {"an area made under the resting pointer", [&] { track(); }, {}},
+        {"a redraw, a layout and a display", [&] { view->setNeedsDisplay(true); view->setNeedsLayout(true); window->display(); }, {}},
+        {"the area replaced", replace, {}},
+        {"a click where the pointer rests", [&] { click(*view, {10, 10}); }, {"down 10,10", "up 10,10"}},
+        {"a move inside: the area was born inside", [&] { moveMouse(*view, {12, 10}); }, {"moved"}},
+        {"the area replaced, then a move out", [&] { replace(); commit(); moveMouse(*window->contentView(), {150, 80}); }, {"exited"}},
+        {"the window ordered out, the pointer moved in, the window ordered in", [&] {
+             window->orderOut();
+             moveMouse(*view, {20, 20});
+             window->orderFront();
+             commit();
+         }, {}},
+        {"a move out of it", [&] { moveMouse(*window->contentView(), {150, 80}); }, {"exited"}},
+        {"a click that lands inside: the pointer moved there", [&] { click(*view, {30, 30}); }, {"entered", "down 30,30", "up 30,30"}},
+    };
+    std::vector<std::string> log;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        commit();
+        log.insert(log.end(), step.log.begin(), step.log.end());
+        EXPECT_EQ(view->log, log);
+    }
 }
 
 TEST_F(NSWindowTest, ClickRecognisersFireForAClickOverTheirView) {

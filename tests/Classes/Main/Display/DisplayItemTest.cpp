@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "Classes/Main/Display/PanelFixture.h"
 #include "Dispatch/DispatchQueue.h"
@@ -135,6 +136,93 @@ TEST_F(DisplayItemTest, PointerEntersAfterTheLockAndLeavesAnyTime) {
     moveMouse(*panel_->window()->contentView(), {2, 2});
     EXPECT_EQ(manager->nextDisplayModel(), entries_[0]);
     EXPECT_FALSE(cell(panel_, 2)->mouseEnter());
+}
+
+TEST_F(DisplayItemTest, APointerRestingWhereThePanelOpensNeverTakesTheTarget) {
+    entries_ = entriesOf(addApp("Editor", {{"One", CGRect::make(40, 60, 800, 600), kRed},
+                                           {"Two", CGRect::make(80, 90, 800, 600), kBlue},
+                                           {"Three", CGRect::make(120, 120, 800, 600), kRed}}));
+    config().setDefaultSelectWindowType(0);
+    auto manager = DisplayManager::shared();
+    manager->setCurrentDisplayModel(entries_[0]);
+    manager->setPreviousDisplayModel(entries_[1]);
+    manager->setNextDisplayModel(entries_[0]);
+    // Three cells centred on the main screen: the third one's middle.
+    const CGPoint resting{980, 450};
+    machine().mouseMoved(resting);
+    runFor(0);
+    panel_ = showPanel(entries_);
+    ASSERT_EQ(serverPoint(*cell(panel_, 2)->view(), {125, 125}), resting);
+    runFor(1);
+    // The target moves on; the cells restyle and lay out again under the pointer, which stays put.
+    select(0, 1, 1);
+    runFor(1);
+    EXPECT_EQ(manager->nextDisplayModel(), entries_[1]);
+    EXPECT_FALSE(cell(panel_, 2)->mouseEnter());
+    // The first move after the lock selects the cell it rests in.
+    moveMouse(*cell(panel_, 2)->view(), {126, 125});
+    EXPECT_EQ(manager->nextDisplayModel(), entries_[2]);
+}
+
+TEST_F(DisplayItemTest, LeavingAHoveredCellGivesTheDefaultEntryBack) {
+    showThree();
+    config().setDefaultSelectWindowType(0);
+    select(0, 1, 0);
+    runFor(0.5);
+    auto manager = DisplayManager::shared();
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const std::vector<Case> cases = {
+        {"into the gap between two cells", [&] { moveMouse(*cell(panel_, 1)->view(), {255, 125}); }},
+        {"onto the panel's edge", [&] { moveMouse(*panel_->window()->contentView(), {2, 2}); }},
+        {"out of the panel", [&] { moveMouse(*panel_->window()->contentView(), {-40, 135}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        moveMouse(*cell(panel_, 1)->view(), {125, 125});
+        ASSERT_EQ(manager->nextDisplayModel(), entries_[1]);
+        ASSERT_FALSE(cell(panel_, 1)->quitBtn()->isHidden());
+        c.leave();
+        EXPECT_EQ(manager->nextDisplayModel(), entries_[0]);
+        EXPECT_FALSE(cell(panel_, 1)->mouseEnter());
+        EXPECT_TRUE(cell(panel_, 1)->quitBtn()->isHidden());
+    }
+}
+
+TEST_F(DisplayItemTest, TheRoundButtonsActOnTheirWindowAndThePanelStaysUp) {
+    using Button = std::shared_ptr<zorvo::OperateButton> (*)(DisplayItem&);
+    struct Case {
+        const char* name;
+        Button button;
+        std::function<bool(std::int32_t pid, std::uint32_t number)> done;
+    };
+    const std::vector<Case> cases = {
+        {"quit", [](DisplayItem& c) { return c.quitBtn(); }, [&](std::int32_t pid, std::uint32_t) { return !machine().process(pid); }},
+        {"close", [](DisplayItem& c) { return c.closeBtn(); }, [&](std::int32_t, std::uint32_t n) { return !machine().window(n); }},
+        {"minimise", [](DisplayItem& c) { return c.miniBtn(); }, [&](std::int32_t, std::uint32_t n) { return machine().window(n)->minimized; }},
+        {"full screen", [](DisplayItem& c) { return c.fullscreenBtn(); }, [&](std::int32_t, std::uint32_t n) { return machine().window(n)->fullScreen; }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = addApp("Maker" + std::to_string(n++), {{"Window", CGRect::make(40, 60, 800, 600), kRed}});
+        auto panel = showPanel(entriesOf(app));
+        runFor(0.5);
+        auto item = cell(panel, 0);
+        moveMouse(*item->view(), {125, 125});
+        auto button = c.button(*item);
+        ASSERT_FALSE(button->isHidden());
+        auto pid = app->runningApp()->processIdentifier();
+        auto number = static_cast<std::uint32_t>(app->windows().at(0)->windowNumber());
+        moveMouse(*button, {7.5, 7.5});
+        click(*button, {7.5, 7.5});
+        runFor(1);
+        EXPECT_TRUE(c.done(pid, number));
+        EXPECT_TRUE(panel->window()->isVisible());
+        panel->window()->close();
+    }
 }
 
 TEST_F(DisplayItemTest, ButtonsShowWhatTheWindowOffersFromTheLeft) {
