@@ -325,6 +325,9 @@ void NSWindow::setIgnoresMouseEvents(bool ignores) {
 void NSWindow::orderFront(const ObjectRef&) {
     if (closed_) return;
     bool appearing = !visible_;
+    // The content controller hears its view come on screen, as in AppKit.
+    auto controller = appearing ? contentViewController_ : nullptr;
+    if (controller) controller->viewWillAppear();
     visible_ = true;
     server().update(static_cast<std::uint32_t>(number_), [](sim::Window& w) { w.onScreen = true; });
     server().orderFront(static_cast<std::uint32_t>(number_));
@@ -335,6 +338,7 @@ void NSWindow::orderFront(const ObjectRef&) {
     }
     setNeedsUpdate();
     for (const auto& child : children_) child->orderFront();
+    if (controller) controller->viewDidAppear();
 }
 
 void NSWindow::orderFrontRegardless() { orderFront(); }
@@ -347,6 +351,9 @@ void NSWindow::orderBack(const ObjectRef&) {
 
 void NSWindow::orderOut(const ObjectRef&) {
     if (closed_ || !visible_) return;
+    auto hold = self<NSWindow>();
+    auto controller = contentViewController_;
+    if (controller) controller->viewWillDisappear();
     visible_ = false;
     for (const auto& child : children_) child->orderOut();
     server().update(static_cast<std::uint32_t>(number_), [](sim::Window& w) { w.onScreen = false; });
@@ -369,6 +376,7 @@ void NSWindow::orderOut(const ObjectRef&) {
             wasMain = false;
         }
     }
+    if (controller) controller->viewDidDisappear();
 }
 
 void NSWindow::makeKeyAndOrderFront(const ObjectRef& sender) {

@@ -127,11 +127,19 @@ void DisplayViewController::loadView() {
 void DisplayViewController::viewDidLoad() {
     view()->addSubview(effectView());
     view()->addSubview(collectionView());
+}
+
+// The keys are the panel's only while it is on screen: a panel made and left hidden (the screens
+// changed while the switcher was down) takes none of the tool's keys.
+void DisplayViewController::viewDidAppear() {
+    if (!kz::monitors(*this).empty()) return;
     kz::addLocalEventMonitor(*this, kKeyDownMask, [](const mac::NSEventRef& event) -> mac::NSEventRef {
         handleKeyDown(event);
         return nullptr;
     });
 }
+
+void DisplayViewController::viewDidDisappear() { kz::removeAllMonitors(*this); }
 
 void DisplayViewController::viewDidLayout() {
     effectView()->setFrame(view()->bounds());

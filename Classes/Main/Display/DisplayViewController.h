@@ -15,8 +15,8 @@ class DisplayModel;
 
 // The content of one switcher panel: a grid of cells over a blurred background with rounded
 // corners, sized from the settings' scale and the number of entries and centred on its screen.
-// While it is up its key-down monitor takes every key: the arrows move the target, nothing else
-// reaches the tool's windows. Main thread only.
+// While it is on screen its key-down monitor takes every key: the arrows move the target, nothing
+// else reaches the tool's windows. Main thread only.
 class DisplayViewController : public BaseViewController {
     MAC_OBJECT(DisplayViewController)
 public:
@@ -56,6 +56,8 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear() override;
+    void viewDidDisappear() override;
     void viewDidLayout() override;
 
 protected:

@@ -8,6 +8,7 @@
 #include "AppKit/NSButton.h"
 #include "AppKit/NSGestureRecognizer.h"
 #include "AppKit/NSTrackingArea.h"
+#include "AppKit/NSViewController.h"
 #include "Testing/AppKitTest.h"
 
 using namespace mac;
@@ -40,6 +41,21 @@ protected:
     RecordingView() = default;
 };
 MAC_OBJECT_IMPL(RecordingView, NSView)
+
+class AppearanceLog : public NSViewController {
+    MAC_OBJECT(AppearanceLog)
+public:
+    static std::shared_ptr<AppearanceLog> make() { return alloc<AppearanceLog>(); }
+    void viewWillAppear() override { log.push_back("will appear"); }
+    void viewDidAppear() override { log.push_back("did appear"); }
+    void viewWillDisappear() override { log.push_back("will disappear"); }
+    void viewDidDisappear() override { log.push_back("did disappear"); }
+    std::vector<std::string> log;
+
+protected:
+    AppearanceLog() = default;
+};
+MAC_OBJECT_IMPL(AppearanceLog, NSViewController)
 
 class Target : public NSObject {
     MAC_OBJECT(Target)
@@ -254,6 +270,20 @@ TEST_F(NSWindowTest, TrackingEventsComeFromPointerMotionOnly) {
         log.insert(log.end(), step.log.begin(), step.log.end());
         EXPECT_EQ(view->log, log);
     }
+}
+
+TEST_F(NSWindowTest, TheContentControllerHearsItsViewComeAndGo) {
+    auto window = NSWindow::make(CGRect::make(0, 0, 200, 100), NSWindowStyleMaskTitled);
+    auto controller = AppearanceLog::make();
+    window->setContentViewController(controller);
+    window->orderFront();
+    window->makeKeyAndOrderFront();  // already on screen: nothing new
+    window->orderOut();
+    window->orderOut();
+    window->makeKeyAndOrderFront();
+    window->close();
+    EXPECT_EQ(controller->log, (std::vector<std::string>{"will appear", "did appear", "will disappear", "did disappear", "will appear", "did appear",
+                                                         "will disappear", "did disappear"}));
 }
 
 TEST_F(NSWindowTest, ClickRecognisersFireForAClickOverTheirView) {

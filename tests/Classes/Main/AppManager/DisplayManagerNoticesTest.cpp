@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AppKit/NSEvent.h"
 #include "AppKit/NSScreen.h"
 #include "Classes/Main/AppManager/SwitcherTest.h"
 #include "KZPermission/KZPermissionManager.h"
@@ -65,6 +66,38 @@ TEST_F(DisplayManagerNoticesTest, AScreenChangeReplacesThePerScreenPanelsByHidde
     machine().flagsChanged(0);
     runFor(0.2);
     EXPECT_FALSE(manager()->isShowing());
+}
+
+// The hidden panels a screen change leaves while the switcher is down take none of the tool's keys;
+// the next switch still takes them while it is up.
+TEST_F(DisplayManagerNoticesTest, PanelsLeftHiddenByAScreenChangeTakeNoKeys) {
+    constexpr std::uint16_t kReturn = 36;
+    notesBehindMail();
+    config()->setDesktopDisplayStyle(DesktopDisplayStyle::perScreen);
+    manager()->start();
+    mac::NSScreen::screens();  // the screens as they were before
+    machine().setScreens({{1, mac::CGRect::make(0, 0, 1440, 900), mac::CGRect::make(0, 0, 1440, 875), true},
+                          {2, mac::CGRect::make(1440, 0, 1280, 900), mac::CGRect::make(1440, 0, 1280, 900)}});
+    runFor(0.01);
+    ASSERT_EQ(manager()->displayArr().size(), 2u);
+    ASSERT_FALSE(manager()->isShowing());
+    // Whether a monitor of the tool's made now hears a Return pressed in the tool.
+    auto heardReturn = [&] {
+        bool heard = false;
+        auto token = mac::NSEvent::addLocalMonitorForEvents(mac::NSEventMaskFromType(mac::NSEventTypeKeyDown), [&](const mac::NSEventRef& e) {
+            heard |= e->keyCode() == kReturn;
+            return e;
+        });
+        machine().setFrontmostProcess(machine().currentProcess());
+        machine().keyDown(kReturn, kOption);
+        runFor(0.01);
+        mac::NSEvent::removeMonitor(token);
+        return heard;
+    };
+    EXPECT_TRUE(heardReturn());
+    pressHotKey();
+    ASSERT_TRUE(manager()->isShowing());
+    EXPECT_FALSE(heardReturn());
 }
 
 TEST_F(DisplayManagerNoticesTest, AfterSkipTheHotKeyDoesNothingEvenOnceThePermissionsAreGranted) {

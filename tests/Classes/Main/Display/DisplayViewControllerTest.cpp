@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "Classes/Main/Display/PanelFixture.h"
 #include "KZCategory/KZLogFixture.h"
@@ -119,6 +120,37 @@ TEST_F(DisplayViewControllerPanel, ArrowsMoveTheTargetByOneAndByARow) {
         commit();
         EXPECT_EQ(manager->currentIndex(), s.index);
         EXPECT_EQ(manager->nextDisplayModel(), list[static_cast<std::size_t>(s.index)]);
+    }
+}
+
+TEST_F(DisplayViewControllerPanel, OnlyAPanelOnScreenTakesTheToolsKeys) {
+    constexpr std::uint16_t kReturn = 36;
+    auto panel = zorvo::DisplayWindowController::make();
+    panel->vc()->setScreen(screen(0));
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool heard;
+    };
+    const std::vector<Step> steps = {
+        {"made and hidden", [] {}, true},
+        {"shown", [&] { panel->vc()->reload(entries(2)); }, false},
+        {"closed", [&] { panel->window()->close(); }, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        commit();
+        // A monitor of the tool's made after the panel's: it hears what the panel lets through.
+        std::vector<std::uint16_t> heard;
+        auto token = NSEvent::addLocalMonitorForEvents(NSEventMaskFromType(NSEventTypeKeyDown), [&](const NSEventRef& e) {
+            heard.push_back(e->keyCode());
+            return e;
+        });
+        machine().keyDown(kReturn, 0);
+        commit();
+        NSEvent::removeMonitor(token);
+        EXPECT_EQ(heard, step.heard ? std::vector<std::uint16_t>{kReturn} : std::vector<std::uint16_t>{});
     }
 }
 
