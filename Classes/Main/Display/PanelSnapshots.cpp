@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 
 #include "CoreGraphics/CGImage.h"
 #include "Dispatch/DispatchQueue.h"
@@ -38,6 +39,8 @@ std::optional<std::string> PanelSnapshots::folder() {
 std::optional<std::string> PanelSnapshots::write(const std::shared_ptr<mac::NSWindow>& window, const std::string& label) {
     auto dir = folder();
     if (!dir || !window || !window->isVisible()) return std::nullopt;
+    // The passes the run loop would run anyway, so the picture shows the panel as it is now; they
+    // send no pointer events, so writing changes nothing that would ask for another picture.
     window->displayIfNeeded();
     auto image = mac::CGImage::make(window->picture());
     if (!image) return std::nullopt;
@@ -65,12 +68,17 @@ void PanelSnapshots::panelShown(const std::shared_ptr<DisplayViewController>& pa
                      "panel shown on " + screenLabel + " at " + frameText(f) + " with " + std::to_string(panel->dataArr().size()) + " entries" +
                          (png ? ", picture " + *png : ""));
     if (!folder()) return;
-    // After each move, once the cells have restyled in the same turn of the run loop; a panel shown
-    // again keeps one registration.
+    // After a move, once the cells have restyled in the same turn of the run loop: one picture for
+    // the moves of one turn, however many notices they posted. A panel shown again keeps one
+    // registration.
     std::weak_ptr<DisplayViewController> weak = panel;
+    auto due = std::make_shared<bool>(false);
     kz::removeNotification(panel, DisplayManager::NSNotificationNameChangeFocuesWindow);
-    kz::addNotification(panel, DisplayManager::NSNotificationNameChangeFocuesWindow, [weak, screenLabel](const std::shared_ptr<mac::NSNotification>&) {
-        mac::DispatchQueue::main().async([weak, screenLabel] {
+    kz::addNotification(panel, DisplayManager::NSNotificationNameChangeFocuesWindow, [weak, screenLabel, due](const std::shared_ptr<mac::NSNotification>&) {
+        if (*due) return;
+        *due = true;
+        mac::DispatchQueue::main().async([weak, screenLabel, due] {
+            *due = false;
             auto me = weak.lock();
             auto w = me ? me->view()->window() : nullptr;
             if (!w || !w->isVisible()) return;
