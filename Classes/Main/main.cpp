@@ -21,6 +21,7 @@
 #include "Scenario/Scenario.h"
 #include "Sim/AccessibilityServer.h"
 #include "Sim/Machine.h"
+#include "Sim/SoundSettings.h"
 #include "Sim/StandInPrograms.h"
 
 namespace {
@@ -66,8 +67,8 @@ void registerThisProcess(const std::shared_ptr<mac::NSBundle>& bundle) {
 }
 
 // What the machine itself does, for the tool's record: the application in front, the windows
-// raised, closed and minimised (the tool's own panels aside), the applications that quit and the
-// URLs that open.
+// raised, closed, minimised and taken into or out of full screen (the tool's own panels aside), the
+// applications that quit, the URLs that open and the alert sounds played.
 void recordMachineEvents() {
     using mac::sim::Machine;
     auto& machine = Machine::shared();
@@ -83,15 +84,18 @@ void recordMachineEvents() {
         zorvo::Reporter::report("windowRaised", {{"number", action.window}},
                                 "machine: window " + std::to_string(action.window) + " \"" + action.title + "\" raised");
     });
-    // Closing and minimising show as differences from the windows seen before.
+    // Closing, minimising and full screen show as differences from the windows seen before.
+    struct Seen {
+        bool minimized, fullScreen;
+    };
     static std::mutex seenMutex;
-    static std::map<std::uint32_t, bool> seen;  // number -> minimised
+    static std::map<std::uint32_t, Seen> seen;
     auto look = [] {
         auto& m = Machine::shared();
         auto tool = m.currentProcess();
-        std::map<std::uint32_t, bool> now;
+        std::map<std::uint32_t, Seen> now;
         for (const auto& w : m.windows())
-            if (!tool || w.ownerPid != *tool) now[w.number] = w.minimized;
+            if (!tool || w.ownerPid != *tool) now[w.number] = {w.minimized, w.fullScreen};
         return now;
     };
     seen = look();
@@ -100,16 +104,24 @@ void recordMachineEvents() {
             if (event != Machine::SystemEvent::windowsChanged) return;
             std::lock_guard lock(seenMutex);
             auto now = look();
-            for (const auto& [number, minimized] : seen) {
+            for (const auto& [number, before] : seen) {
                 auto found = now.find(number);
-                if (found == now.end())
-                    zorvo::Reporter::report("windowClosed", {{"number", number}}, "machine: window " + std::to_string(number) + " closed");
-                else if (!minimized && found->second)
-                    zorvo::Reporter::report("windowMinimized", {{"number", number}}, "machine: window " + std::to_string(number) + " minimised");
+                std::string window = "machine: window " + std::to_string(number);
+                if (found == now.end()) {
+                    zorvo::Reporter::report("windowClosed", {{"number", number}}, window + " closed");
+                    continue;
+                }
+                if (!before.minimized && found->second.minimized) zorvo::Reporter::report("windowMinimized", {{"number", number}}, window + " minimised");
+                if (before.fullScreen != found->second.fullScreen)
+                    zorvo::Reporter::report("windowFullScreen", {{"number", number}, {"fullScreen", found->second.fullScreen}},
+                                            window + (found->second.fullScreen ? " entered full screen" : " left full screen"));
             }
             seen = std::move(now);
         },
         true);
+    mac::sim::SoundSettings::shared().setAlertSoundObserver([](std::uint32_t soundID) {
+        zorvo::Reporter::report("alertSound", {{"sound", static_cast<std::int64_t>(soundID)}}, "machine: the alert sound played");
+    });
     mac::NSWorkspace::shared()->setOpenObserver(
         [](const mac::URL& url) { zorvo::Reporter::report("urlOpened", {{"url", url.absoluteString()}}, "machine: opened " + url.absoluteString()); });
 }

@@ -445,20 +445,23 @@ private:
         return true;
     }
 
-    bool screens(const json& o, Scenario& s) {
-        bool ok = objects(o, "screens", "", [&](const json& item, const std::string& at) {
+    bool screens(const json& o, Scenario& s) { return screenList(o, "", s.screens_); }
+
+    // The "screens" list of an object (the scenario's, or a timeline event's at `where`).
+    bool screenList(const json& o, const std::string& where, std::vector<Screen>& screens) {
+        bool ok = objects(o, "screens", where, [&](const json& item, const std::string& at) {
             Screen screen;
-            screen.displayID = static_cast<std::uint32_t>(s.screens_.size() + 1);
+            screen.displayID = static_cast<std::uint32_t>(screens.size() + 1);
             if (!unsignedInteger(item, "displayID", at, screen.displayID) || !rect(item, "frame", at, screen.frame)) return false;
             if (!item.contains("frame")) return failText(at + ".frame is missing");
             screen.visibleFrame = screen.frame;
             if (!rect(item, "visibleFrame", at, screen.visibleFrame) || !boolean(item, "builtIn", at, screen.builtIn) ||
                 !number(item, "backingScale", at, screen.backingScale, 0))
                 return false;
-            s.screens_.push_back(screen);
+            screens.push_back(screen);
             return true;
         });
-        if (ok && o.contains("screens") && s.screens_.empty()) return failText("screens must list at least one screen");
+        if (ok && o.contains("screens") && screens.empty()) return failText(path(where, "screens") + " must list at least one screen");
         return ok;
     }
 
@@ -832,6 +835,7 @@ private:
                 {"grantPermission", ScenarioEvent::Type::grantPermission},
                 {"revokePermission", ScenarioEvent::Type::revokePermission},
                 {"storeDefaults", ScenarioEvent::Type::storeDefaults},
+                {"changeScreens", ScenarioEvent::Type::changeScreens},
             };
             bool known = false;
             for (const auto& [typeName, value] : kTypes) {
@@ -877,6 +881,10 @@ private:
                 return failText(at + ".bundleIdentifier names no application of the scenario: \"" + event.target + "\"");
             bool permissionChange = event.type == ScenarioEvent::Type::grantPermission || event.type == ScenarioEvent::Type::revokePermission;
             if (permissionChange && !permissionName(item, at, event)) return false;
+            if (event.type == ScenarioEvent::Type::changeScreens) {
+                if (!item.contains("screens")) return failText(at + ".screens is missing");
+                if (!screenList(item, at, event.screens)) return false;
+            }
             s.timeline_.push_back(event);
             return true;
         });
@@ -920,6 +928,7 @@ std::string ScenarioEvent::description() const {
         case Type::hangApp: return (hung ? "hang app " : "unhang app ") + target;
         case Type::grantPermission: return "grant " + Permissions::name(permission);
         case Type::revokePermission: return "revoke " + Permissions::name(permission);
+        case Type::changeScreens: return "the screens change: " + std::to_string(screens.size()) + (screens.size() == 1 ? " screen" : " screens");
     }
     return {};
 }
@@ -1104,6 +1113,7 @@ void Scenario::performWindowEvent(const ScenarioEvent& event) {
             windows.setActiveSpace(event.space);
             machine.activeSpaceDidChange();
             break;
+        case ScenarioEvent::Type::changeScreens: machine.setScreens(event.screens); break;
         case ScenarioEvent::Type::moveMouse: machine.mouseMoved(event.point); break;
         case ScenarioEvent::Type::click: machine.click(event.point); break;
         case ScenarioEvent::Type::failAccessibility: inject(event.fault); break;

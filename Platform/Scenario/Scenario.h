@@ -72,6 +72,7 @@ struct ScenarioEvent {
         grantPermission,
         revokePermission,
         storeDefaults,
+        changeScreens,
     };
     double at = 0;
     Type type = Type::keyDown;
@@ -93,6 +94,7 @@ struct ScenarioEvent {
     ScenarioFault fault;       // failAccessibility
     bool hung = true;          // hangApp: whether the application stops answering or answers again
     Permissions::Kind permission = Permissions::Kind::accessibility;  // grantPermission, revokePermission
+    std::vector<Screen> screens;  // changeScreens: the screens from then on, the main one first
 
     // A short readable line: "key down 48 flags 0x80000", "quit app cn.mirelon.Zorvo".
     std::string description() const;

@@ -26,6 +26,7 @@ void SoundSettings::reset() {
     writeFailure_ = 0;
     requests_.clear();
     sounds_.clear();
+    soundObserver_ = nullptr;
 }
 
 float SoundSettings::alertVolume() const {
@@ -74,8 +75,18 @@ std::vector<std::uint32_t> SoundSettings::alertSoundsPlayed() const {
 }
 
 void SoundSettings::recordAlertSound(std::uint32_t soundID) {
+    std::function<void(std::uint32_t)> observer;
+    {
+        std::lock_guard lock(mutex_);
+        sounds_.push_back(soundID);
+        observer = soundObserver_;
+    }
+    if (observer) observer(soundID);
+}
+
+void SoundSettings::setAlertSoundObserver(std::function<void(std::uint32_t)> observer) {
     std::lock_guard lock(mutex_);
-    sounds_.push_back(soundID);
+    soundObserver_ = std::move(observer);
 }
 
 }  // namespace mac::sim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -24,9 +25,11 @@ public:
     std::vector<float> alertVolumeRequests() const;
     void recordAlertVolumeRequest(float volume);
 
-    // Every alert sound played (a beep), by its sound identifier, in order.
+    // Every alert sound played (a beep), by its sound identifier, in order; the observer hears each
+    // as it plays, outside the lock.
     std::vector<std::uint32_t> alertSoundsPlayed() const;
     void recordAlertSound(std::uint32_t soundID);
+    void setAlertSoundObserver(std::function<void(std::uint32_t soundID)> observer);
 
 private:
     SoundSettings();
@@ -38,6 +41,7 @@ private:
     std::int32_t writeFailure_ = 0;
     std::vector<float> requests_;
     std::vector<std::uint32_t> sounds_;
+    std::function<void(std::uint32_t)> soundObserver_;
 };
 
 }  // namespace mac::sim

@@ -49,6 +49,9 @@ TEST_F(ScenarioWindowsTest, BadInputGivesOneLineNamingTheField) {
         {R"({"timeline": [{"type": "switchSpace"}]})", "timeline[0].space is missing"},
         {R"({"timeline": [{"type": "openWindow", "bundleIdentifier": "a", "window": 4}]})", "timeline[0].window must be a window object"},
         {R"({"timeline": [{"type": "activateApp"}]})", "timeline[0].bundleIdentifier is missing"},
+        {R"({"timeline": [{"type": "changeScreens"}]})", "timeline[0].screens is missing"},
+        {R"({"timeline": [{"type": "changeScreens", "screens": []}]})", "timeline[0].screens must list at least one screen"},
+        {R"({"timeline": [{"type": "changeScreens", "screens": [{"builtIn": true}]}]})", "timeline[0].screens[0].frame is missing"},
     };
     std::string deep = R"({"applications": [{"name": "A", "menus": [)";
     for (int i = 0; i < 20; ++i) deep += R"({"items": [)";
@@ -128,7 +131,8 @@ TEST_F(ScenarioWindowsTest, TimelineChangesWindowsAndMakesCallsFail) {
         {"at": 8, "type": "deminimizeWindow", "window": 602},
         {"at": 9, "type": "click", "position": [450, 50]},
         {"at": 10, "type": "failAccessibility", "bundleIdentifier": "com.example.notes", "name": "AXWindows"},
-        {"at": 11, "type": "hangApp", "bundleIdentifier": "com.example.mail"}]})");
+        {"at": 11, "type": "hangApp", "bundleIdentifier": "com.example.mail"},
+        {"at": 12, "type": "changeScreens", "screens": [{"frame": [0, 0, 1280, 800]}, {"frame": [1280, 0, 1920, 1080], "displayID": 7}]}]})");
     scenario.apply(machine());
     std::int32_t notes = pidOf("com.example.notes"), mail = pidOf("com.example.mail");
     auto notesApp = AXUIElementCreateApplication(notes);
@@ -159,6 +163,12 @@ TEST_F(ScenarioWindowsTest, TimelineChangesWindowsAndMakesCallsFail) {
     EXPECT_EQ(readError(notesApp, kAXWindowsAttribute), kAXErrorCannotComplete);
     runFor(1);
     EXPECT_TRUE(server().isHung(mail));
+    runFor(1);
+    auto screens = machine().screens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].frame, CGRect::make(0, 0, 1280, 800));
+    EXPECT_EQ(screens[0].displayID, 1u);
+    EXPECT_EQ(screens[1].displayID, 7u);
 }
 
 }  // namespace
