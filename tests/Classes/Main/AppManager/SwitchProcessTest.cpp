@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 
 #include "Classes/Main/ToolProcess.h"
 #include "Main/NotificationNames.h"
@@ -57,17 +59,25 @@ std::string keyPress(double at, int code) {
     return R"(, {"at": )" + std::to_string(at) + R"(, "type": "keyDown", "keyCode": )" + std::to_string(code) + R"(, "modifierFlags": 524288})";
 }
 std::string release(double at) { return R"(, {"at": )" + std::to_string(at) + R"(, "type": "flagsChanged", "modifierFlags": 0})"; }
+// The pointer moves (or clicks) at a point of the window server's space.
+std::string pointer(double at, const char* type, double x, double y) {
+    return R"(, {"at": )" + std::to_string(at) + R"(, "type": ")" + type + R"(", "position": [)" + std::to_string(x) + ", " + std::to_string(y) + "]}";
+}
+std::string moveTo(double at, double x, double y) { return pointer(at, "moveMouse", x, y); }
+std::string clickAt(double at, double x, double y) { return pointer(at, "click", x, y); }
 
 class SwitchProcessTest : public mac::test::MachineTest {
 protected:
     // Runs the scenario to its end on a machine of its own and returns the record. (A machine root
     // keeps the settings stored in it, which a later scenario's seeds do not overwrite.)
-    std::vector<mac::Dictionary> run(const std::string& text) {
+    // `environment` adds to the tool's.
+    std::vector<mac::Dictionary> run(const std::string& text, std::map<std::string, std::string> environment = {}) {
         std::string folder = rootFolder() + "/run" + std::to_string(++runs_);
         std::filesystem::create_directories(folder + "/root");
         std::string file = folder + "/scenario.json", record = folder + "/record.jsonl";
         std::ofstream(file) << text;
-        ToolProcess tool({{"ZORVO_SCENARIO", file}, {"ZORVO_ROOT", folder + "/root"}, {"ZORVO_RECORD", record}, {"DBUS_SESSION_BUS_ADDRESS", ""}});
+        environment.insert({{"ZORVO_SCENARIO", file}, {"ZORVO_ROOT", folder + "/root"}, {"ZORVO_RECORD", record}, {"DBUS_SESSION_BUS_ADDRESS", ""}});
+        ToolProcess tool(environment);
         EXPECT_TRUE(tool.started());
         EXPECT_EQ(tool.waitForExit(40), 0) << tool.output();
         output_ = tool.output();
@@ -90,6 +100,22 @@ protected:
         std::vector<std::int64_t> out;
         for (const auto& r : all(records, "targetMoved")) out.push_back(r["target"].integerValue());
         return out;
+    }
+    // The window numbers each closing activated (0 for nothing or an application).
+    static std::vector<std::int64_t> activations(const std::vector<mac::Dictionary>& records) {
+        std::vector<std::int64_t> out;
+        for (const auto& r : all(records, "switcherClosed")) {
+            const mac::Dictionary* activated = r["activated"].dictionary();
+            out.push_back(activated ? (*activated)["number"].integerValue() : 0);
+        }
+        return out;
+    }
+    // The first record of the event whose field has the value, if any.
+    static std::optional<mac::Dictionary> first(const std::vector<mac::Dictionary>& records, const std::string& event, const char* field,
+                                                const mac::Value& value) {
+        for (const auto& r : all(records, event))
+            if (r[field] == value) return r;
+        return std::nullopt;
     }
     std::string output_;
     int runs_ = 0;
@@ -329,6 +355,130 @@ TEST_F(SwitchProcessTest, TheHotKeyFromTheFirstGrantToQuittingFromThePermissionW
     EXPECT_EQ(quitting[0]["reason"], mac::Value("permissionWindow"));
     EXPECT_NEAR(quitting[0]["t"].doubleValue(), 8.5, 1e-6);
     EXPECT_NE(output_.find("quitting: the user quit from the permission window"), std::string::npos) << output_;
+}
+
+// The single panel of four cells spans x 195 to 1245 and y 315 to 585 on the main screen (window
+// server space): cell i starts at x 205 + 260 i, y 325, and is 250 wide; the gaps are 10 wide.
+TEST_F(SwitchProcessTest, ThePointerMovesTheTargetOnlyWhenItMovesAndEachChangeIsPictured) {
+    std::string pictures = rootFolder() + "/pictures";
+    auto records = run(machineText(R"(, "desktopDisplayStyle": 1)",
+                                   // The pointer rests where the third cell (Documentation) will open.
+                                   moveTo(0.9, 850, 450) + press(1) + again(1.7) + release(2) +
+                                       // Terminal's window is now the default. A move within the third
+                                       // cell takes it, the gap gives the default back, the fourth cell
+                                       // takes it, out of the panel gives the default back.
+                                       press(3) + moveTo(3.6, 860, 460) + moveTo(3.7, 980, 460) + moveTo(3.8, 1100, 450) + moveTo(3.9, 700, 700) +
+                                       release(4) +
+                                       // Into the fourth cell from outside: it is the one let go on.
+                                       press(5) + moveTo(5.6, 1100, 450) + release(6)),
+                         {{"ZORVO_SNAPSHOTS", pictures}});
+    EXPECT_EQ(targets(records), (std::vector<std::int64_t>{1})) << output_;
+    // The press after the lock moved the target to Terminal's window and the resting pointer left
+    // it there; leaving gave the default back; entering a cell made it the target.
+    EXPECT_EQ(activations(records), (std::vector<std::int64_t>{401, 401, 301})) << output_;
+    // One picture per showing and one per change of the target: three showings; one press, four
+    // moves across cells and one entry.
+    std::size_t pngs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures)) pngs += entry.path().extension() == ".png";
+    EXPECT_EQ(pngs, 9u) << output_;
+}
+
+// The round buttons of the first cell, one switch each: close, minimise and full screen act on the
+// window, quit on its application whatever it answers; the panel stays up and is rebuilt when an
+// entry goes away.
+TEST_F(SwitchProcessTest, TheCellsRoundButtonsActWhileThePanelStaysUp) {
+    auto app = [](const char* id, const char* name, const char* onQuit, const std::string& windows) {
+        return std::string(R"({"bundleIdentifier": ")") + id + R"(", "name": ")" + name + R"(", "path": "/Applications/)" + name + R"(.app", "onQuit": ")" +
+               onQuit + R"(", "windows": [)" + windows + "]}";
+    };
+    auto window = [](int number, int x) {
+        return R"({"number": )" + std::to_string(number) + R"(, "title": "W)" + std::to_string(number) + R"(", "frame": [)" + std::to_string(x) +
+               ", 100, 600, 400]}";
+    };
+    // One switch on the first cell of a panel of n cells (single panel, centred on the 1440 wide
+    // main screen): the window comes to the front, the switcher opens, the pointer enters the cell
+    // after the hover lock, goes to the button (0 quit, 1 close, 2 minimise, 3 full screen) and clicks it.
+    auto onFirstCell = [](double at, int window, int n, int button) {
+        double cell = (1440 - (260.0 * n + 10)) / 2 + 10, buttonX = cell + 17.5 + 20 * button;
+        return R"(, {"at": )" + std::to_string(at) + R"(, "type": "focusWindow", "window": )" + std::to_string(window) + "}" + press(at + 0.2) +
+               moveTo(at + 0.8, cell + 125, 450) + moveTo(at + 0.9, buttonX, 377) + clickAt(at + 1, buttonX, 377) + release(at + 1.4);
+    };
+    std::string text = R"({"time": "virtual", "consoleUser": "tester", "permissions": {"accessibility": true, "screenRecording": true},
+  "screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875], "builtIn": true}],
+  "applications": [{"bundleIdentifier": "cn.mirelon.Zorvo", "name": "Zorvo", "path": "/Applications/Zorvo.app"}, )" +
+                       app("com.apple.Safari", "Safari", "quits", window(201, 60) + ", " + window(202, 100)) + ", " +
+                       app("com.apple.Notes", "Notes", "refuses", window(301, 140)) + ", " + app("com.apple.mail", "Mail", "asksAndStays", window(501, 180)) +
+                       ", " + app("com.apple.Terminal", "Terminal", "quits", window(401, 220)) + R"(],
+  "frontmost": "com.apple.Safari",
+  "appGroups": {")" + std::string(kZorvoGroupName) +
+                       R"(": {"config": {"allWindowHotKey": {"keyCode": 48, "modifierFlags": 524288}, "showNoWindowApp": false, "desktopDisplayStyle": 1}}},
+  "timeline": [{"at": 0.1, "type": "focusWindow", "window": 201})" +
+                       onFirstCell(1, 202, 5, 1) + onFirstCell(3, 201, 4, 2) + onFirstCell(5, 401, 4, 3) + onFirstCell(7, 401, 4, 0) +
+                       onFirstCell(9, 301, 3, 0) + onFirstCell(11, 501, 2, 0) +
+                       // Mail asked and stayed; the user then quits it for real while the switcher is up.
+                       R"(, {"at": 12.2, "type": "quitApp", "bundleIdentifier": "com.apple.mail"})" +
+                       R"(, {"at": 14, "type": "quitApp", "bundleIdentifier": "cn.mirelon.Zorvo"}]})";
+    auto records = run(text);
+    // The click on each button (a second into each switch) did its work, the panel stayed up until
+    // the release, and a window or application that went away left the list at once.
+    auto listAfter = [&](double t) {
+        std::vector<std::int64_t> list;
+        for (const auto& r : all(records, "switchList"))
+            if (std::abs(r["t"].doubleValue() - t) < 1e-6) list = numbers(r);
+        return list;
+    };
+    auto closed = first(records, "windowClosed", "number", mac::Value(202));
+    ASSERT_TRUE(closed) << output_;
+    EXPECT_NEAR((*closed)["t"].doubleValue(), 2, 1e-6);
+    EXPECT_EQ(listAfter(2), (std::vector<std::int64_t>{201, 301, 501, 401}));
+    // Minimising and full screen take the window server's time.
+    auto minimized = first(records, "windowMinimized", "number", mac::Value(201));
+    ASSERT_TRUE(minimized) << output_;
+    EXPECT_NEAR((*minimized)["t"].doubleValue(), 4 + 0.3, 1e-6);
+    auto fullScreen = first(records, "windowFullScreen", "number", mac::Value(401));
+    ASSERT_TRUE(fullScreen) << output_;
+    EXPECT_NEAR((*fullScreen)["t"].doubleValue(), 6 + 0.7, 1e-6);
+    EXPECT_EQ((*fullScreen)["fullScreen"], mac::Value(true));
+    // Terminal quits; Notes refuses and is forced.
+    for (const auto& [id, t] : std::vector<std::pair<const char*, double>>{{"com.apple.Terminal", 8}, {"com.apple.Notes", 10}}) {
+        SCOPED_TRACE(id);
+        auto quit = first(records, "appTerminated", "bundleId", mac::Value(id));
+        ASSERT_TRUE(quit) << output_;
+        EXPECT_NEAR((*quit)["t"].doubleValue(), t, 1e-6);
+    }
+    EXPECT_EQ(listAfter(8), (std::vector<std::int64_t>{201, 301, 501}));
+    EXPECT_EQ(listAfter(10), (std::vector<std::int64_t>{201, 501}));
+    // Mail asked and the user stayed: it keeps running and stays on the panel until it really quits,
+    // when it is dropped and the panel is rebuilt without it.
+    auto mailQuit = first(records, "appTerminated", "bundleId", mac::Value("com.apple.mail"));
+    ASSERT_TRUE(mailQuit) << output_;
+    EXPECT_NEAR((*mailQuit)["t"].doubleValue(), 12.2, 1e-6);
+    auto dropped = first(records, "appDropped", "bundleId", mac::Value("com.apple.mail"));
+    ASSERT_TRUE(dropped) << output_;
+    EXPECT_NEAR((*dropped)["t"].doubleValue(), 12.2, 1e-6);
+    EXPECT_EQ(listAfter(12.2), (std::vector<std::int64_t>{201}));
+    // Six switches, each closed only by its release.
+    auto closings = all(records, "switcherClosed");
+    ASSERT_EQ(closings.size(), 6u) << output_;
+    for (std::size_t i = 0; i < closings.size(); ++i) EXPECT_NEAR(closings[i]["t"].doubleValue(), 2.4 + 2.0 * static_cast<double>(i), 1e-6);
+}
+
+// Keys reach the tool's own windows (the permission window, clicked to the front): a key nothing
+// handles sounds the alert. The hidden panels a screen change leaves while the switcher is down
+// take none of them.
+TEST_F(SwitchProcessTest, PanelsLeftHiddenByAScreenChangeLeaveTheKeysToTheToolsWindows) {
+    constexpr int kReturn = 36;
+    auto records = run(machineText(R"(, "desktopDisplayStyle": 0)",
+                                   // The permission window comes at 2, 600 × 300 above the middle of the main screen.
+                                   press(1) + release(1.2) + clickAt(2.5, 430, 510) + keyPress(2.7, kReturn) +
+                                       R"(, {"at": 3, "type": "changeScreens", "screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 875], "builtIn": true}]})" +
+                                       keyPress(3.5, kReturn),
+                                   R"({"accessibility": true})"));
+    std::vector<double> sounds;
+    for (const auto& r : all(records, "alertSound")) sounds.push_back(r["t"].doubleValue());
+    ASSERT_EQ(sounds.size(), 2u) << output_;
+    EXPECT_NEAR(sounds[0], 2.7, 1e-6);
+    EXPECT_NEAR(sounds[1], 3.5, 1e-6);
 }
 
 }  // namespace
