@@ -6,6 +6,11 @@ namespace mac {
 
 MAC_OBJECT_IMPL(NSClipView, NSView)
 
+void NSClipView::initWithFrame(const CGRect& frame) {
+    NSView::initWithFrame(frame);
+    setClipsToBounds(true);
+}
+
 void NSClipView::setDocumentView(const std::shared_ptr<NSView>& view) {
     if (auto old = documentView()) old->removeFromSuperview();
     document_ = view;

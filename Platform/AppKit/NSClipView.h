@@ -7,9 +7,10 @@
 namespace mac {
 
 // The window onto a scroll view's document: its bounds origin is the scroll position, in the
-// document's space (the clip view is flipped when its document is). Scrolling moves the bounds,
-// which posts NSViewBoundsDidChangeNotification when asked, and tells the document which part of it
-// is now visible (prepareContentInRect).
+// document's space (the clip view is flipped when its document is). It clips the document to its
+// bounds (its layer masks to them). Scrolling moves the bounds, which posts
+// NSViewBoundsDidChangeNotification when asked, and tells the document which part of it is now
+// visible (prepareContentInRect).
 class NSClipView : public NSView {
     MAC_OBJECT(NSClipView)
 public:
@@ -30,6 +31,7 @@ public:
 
 protected:
     NSClipView() = default;
+    void initWithFrame(const CGRect& frame) override;
     void boundsOriginDidChange() override;
 
 private:

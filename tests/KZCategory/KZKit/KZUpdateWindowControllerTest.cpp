@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "AppKit/NSStringDrawing.h"
+#include "CoreGraphics/CGImage.h"
+#include "Sim/Compositor.h"
 #include "AppKit/NSWindow.h"
 #include "AppKit/NSWorkspace.h"
 #include "Foundation/NSUserDefaults.h"
@@ -25,6 +27,24 @@ protected:
         NSStringAttributes attributes;
         attributes.font = NSFont::systemFontOfSize(13);
         return boundingRectWithSize(notes, {460, std::numeric_limits<CGFloat>::max()}, NSStringDrawingUsesLineFragmentOrigin, attributes).size.height;
+    }
+
+    // The window as the screen shows it, written to a PNG and read back.
+    CGImageRef png(const NSWindow& window) {
+        auto picture = machine().compositor().renderWindow(machine().windowServer(), static_cast<std::uint32_t>(window.windowNumber()));
+        std::string file = rootFolder() + "/update.png";
+        if (!picture || !picture->writePNGFile(file, 0, 0, picture->width, picture->height)) return nullptr;
+        return CGImage::makeFromPNGFile(file);
+    }
+    // The dark (text) pixels of a rectangle of the window's space (y up).
+    static int darkPixels(const CGImage& image, const CGRect& rect) {
+        int dark = 0;
+        for (int x = static_cast<int>(rect.minX()); x < static_cast<int>(rect.maxX()); ++x)
+            for (int y = static_cast<int>(rect.minY()); y < static_cast<int>(rect.maxY()); ++y) {
+                RGBA8 p = image.pixel(x, image.height() - 1 - y);
+                if (p.a > 0 && (p.r + p.g + p.b) / 3 < 100) ++dark;
+            }
+        return dark;
     }
 
     std::shared_ptr<KZUpdateWindowController> shown(const std::string& notes, bool skip = true) {
@@ -94,7 +114,25 @@ TEST_F(KZUpdateWindowControllerTest, WithoutTheSkipFlagTheSkipButtonIsHiddenAndT
     EXPECT_EQ(update.minY(), 10);
     EXPECT_EQ(with->vc()->cancelBtn()->frame().maxX(), update.minX() - 5);
     EXPECT_EQ(with->vc()->skipBtn()->frame().origin, (CGPoint{20, 10}));
-    EXPECT_EQ(with->vc()->scrollView()->frame().origin.y, update.maxY() + 10);
+    CGRect scroll = with->vc()->scrollView()->frame();
+    EXPECT_EQ(scroll.origin.y, update.maxY() + 10);
+    EXPECT_EQ(scroll.size.height, with->vc()->view()->bounds().size.height - update.maxY() - 50) << "40 points stay free under the top";
+    EXPECT_EQ(scroll.size.width, 460);
+}
+
+TEST_F(KZUpdateWindowControllerTest, LongNotesStayInsideTheirScrollArea) {
+    std::string longNotes;
+    for (int i = 0; i < 80; ++i) longNotes += "Line " + std::to_string(i) + " of the release notes.\n";
+    auto controller = shown(longNotes);
+    auto vc = controller->vc();
+    auto image = png(*controller->window());
+    ASSERT_TRUE(image);
+    CGRect scroll = vc->scrollView()->frame();
+    EXPECT_GT(darkPixels(*image, scroll), 0) << "the notes show in their area";
+    // Below the area, between the skip and cancel buttons and down to the window's edge: nothing
+    // of the notes.
+    CGFloat left = vc->skipBtn()->frame().maxX() + 2, right = vc->cancelBtn()->frame().minX() - 2;
+    EXPECT_EQ(darkPixels(*image, CGRect::make(left, 0, right - left, scroll.minY())), 0);
 }
 
 TEST_F(KZUpdateWindowControllerTest, TheButtonsCloseTheWindowAndOnlySkipLeavesATrace) {
