@@ -9,6 +9,9 @@ void KZHudContentView::initWithFrame(const mac::CGRect& frame) {
     style_ = KZHudStyle::dark;
     setWantsLayer(true);
     layer()->setCornerRadius(10);
+    // The radius alone rounds only the layer's own background: the effect view beneath fills the
+    // corners unless the layer clips what it holds to the rounded outline.
+    layer()->setMasksToBounds(true);
     addSubview(visualEffectView());
 }
 

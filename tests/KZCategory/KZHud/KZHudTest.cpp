@@ -157,6 +157,26 @@ TEST_F(KZHudTest, EveryKindDrawsInTheColoursOfItsStyle) {
     }
 }
 
+TEST_F(KZHudTest, ThePanelIsRoundedInEitherStyle) {
+    for (KZHudStyle style : {KZHudStyle::dark, KZHudStyle::light}) {
+        SCOPED_TRACE(style == KZHudStyle::dark ? "dark" : "light");
+        KZHud::config().style = style;
+        auto hud = KZHud::showText("Rounded corners", window, -1);
+        // As the screen shows it, through a PNG file.
+        std::string file = rootFolder() + "/hud.png";
+        ASSERT_TRUE(composite()->writePNGFile(file, 0, 0, static_cast<int>(window->frame().size.width), static_cast<int>(window->frame().size.height)));
+        auto picture = sim::Bitmap::fromPNGFile(file);
+        ASSERT_TRUE(picture);
+        auto& panel = *hud->hudView();
+        int covered = Luminance(at(picture, *window->contentView(), {5, 5}));
+        CGFloat w = panel.bounds().size.width, h = panel.bounds().size.height;
+        EXPECT_GT(std::abs(Luminance(at(picture, panel, {w / 2, 4})) - covered), 20) << "the panel's colour";
+        for (CGPoint corner : {CGPoint{1, 1}, CGPoint{w - 1, 1}, CGPoint{1, h - 1}, CGPoint{w - 1, h - 1}})
+            EXPECT_LE(std::abs(Luminance(at(picture, panel, corner)) - covered), 2) << "the covered window shows at " << corner.x << "," << corner.y;
+        KZHud::hideHUD(hud);
+    }
+}
+
 TEST_F(KZHudTest, AutoContrastsWithTheApplicationAndAShownHudKeepsItsStyle) {
     for (bool darkApp : {false, true}) {
         SCOPED_TRACE(darkApp);
