@@ -39,8 +39,6 @@ template <class T>
 struct FrameAccess<T> {
     static CGRect frame(const T& t) { return t.frame(); }
     static void setFrame(T& t, const CGRect& f) { t.setFrame(f); }
-    // A view's one-axis centre setters recompute the other axis from its mid value.
-    static constexpr bool recomputesOtherAxis = true;
 };
 
 template <class T>
@@ -48,8 +46,6 @@ template <class T>
 struct FrameAccess<T> {
     static CGRect frame(const T& t) { return t.frame(); }
     static void setFrame(T& t, const CGRect& f) { t.setFrame(f, true); }
-    // A window's keep the other axis's origin exactly.
-    static constexpr bool recomputesOtherAxis = false;
 };
 
 template <>
@@ -99,16 +95,15 @@ template <SettableFrame T> void setCenter(const std::shared_ptr<T>& t, CGPoint v
     f.origin = {v.x - f.size.width / 2, v.y - f.size.height / 2};
     writeFrame(t, f);
 }
-// One axis's centre; the other axis's origin stays (views recompute it from its mid value).
+// One axis's centre; the other axis's origin stays exactly as it was (worked back from its mid value
+// it could move by a rounding error, and every such move is a frame change).
 template <SettableFrame T> void setCenterX(const std::shared_ptr<T>& t, CGFloat v) {
     auto f = frameOf(t);
-    if (FrameAccess<T>::recomputesOtherAxis) f.origin.y = f.midY() - f.size.height / 2;
     f.origin.x = v - f.size.width / 2;
     writeFrame(t, f);
 }
 template <SettableFrame T> void setCenterY(const std::shared_ptr<T>& t, CGFloat v) {
     auto f = frameOf(t);
-    if (FrameAccess<T>::recomputesOtherAxis) f.origin.x = f.midX() - f.size.width / 2;
     f.origin.y = v - f.size.height / 2;
     writeFrame(t, f);
 }

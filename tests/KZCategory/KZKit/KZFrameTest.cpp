@@ -1,6 +1,7 @@
 #include "KZKit/KZFrame.h"
 
 #include "AppKit/NSButton.h"
+#include "Foundation/NSNotificationCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,40 @@ TEST_F(KZFrameTest, ViewPropertiesReadAndWriteOnePartOfTheFrame) {
         c.write();
         EXPECT_EQ(view->frame(), c.expected);
     }
+}
+
+// The other axis of these frames does not survive a trip through its mid value in floating point
+// (0.1 + 150.9 / 2 - 150.9 / 2 is not 0.1).
+TEST_F(KZFrameTest, AViewsOneAxisCentreSettersLeaveTheOtherAxisExactlyAsItWas) {
+    auto super = NSView::make(CGRect::make(0, 0, 300, 300));
+    auto view = NSView::make();
+    super->addSubview(view);
+    view->setPostsFrameChangedNotifications(true);
+    int changes = 0;
+    auto observer = mac::NSNotificationCenter::defaultCenter()->addObserverForName(mac::NSViewFrameDidChangeNotification, view, nullptr,
+                                                                                   [&](const auto&) { ++changes; });
+    struct Case {
+        const char* name;
+        CGRect frame;
+        std::function<void()> write;
+        CGRect expected;
+    };
+    const std::vector<Case> cases = {
+        {"centerX moves x only", CGRect::make(10, 0.1, 100, 150.9), [&] { setCenterX(view, 77); }, CGRect::make(27, 0.1, 100, 150.9)},
+        {"centerY moves y only", CGRect::make(0.1, 10, 150.9, 100), [&] { setCenterY(view, 77); }, CGRect::make(0.1, 27, 150.9, 100)},
+        {"centerX where it is", CGRect::make(10, 0.1, 100, 150.9), [&] { setCenterX(view, 60); }, CGRect::make(10, 0.1, 100, 150.9)},
+        {"centerYEqualToSuper where it is", CGRect::make(0.1, 100, 150.9, 100), [&] { centerYEqualToSuper(view); },
+         CGRect::make(0.1, 100, 150.9, 100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setFrame(c.frame);
+        changes = 0;
+        c.write();
+        EXPECT_EQ(view->frame(), c.expected);
+        EXPECT_EQ(changes, c.expected == c.frame ? 0 : 1);
+    }
+    mac::NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
 }
 
 TEST_F(KZFrameTest, NegativeSizesReadAsCoreGraphicsDoesForMaxAndDirectlyForBottom) {
@@ -119,6 +154,31 @@ TEST_F(KZFrameTest, WindowAccessorsWriteTheFrameWithDisplay) {
     EXPECT_EQ(top(window), window->frame().origin.y);
     EXPECT_EQ(bottom(window), window->frame().origin.y + 50);
     EXPECT_EQ(centerPoint(window), (CGPoint{300.7 / 2, 25}));
+}
+
+TEST_F(KZFrameTest, WindowSettersDrawTheNewFrameAtOnce) {
+    auto window = clearBackgroundWindow();
+    window->orderFront();
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        CGSize drawn;
+    };
+    const std::vector<Case> cases = {
+        {"height", [&] { setHeight(window, 50); }, {300, 50}},
+        {"width", [&] { setWidth(window, 120); }, {120, 150}},
+        {"size", [&] { setSize(window, {80, 60}); }, {80, 60}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->setFrame(CGRect::make(100, 200, 300, 150), false);
+        commit();
+        c.write();
+        // Before the next pass of the run loop: the window has drawn itself at its new size.
+        ASSERT_TRUE(window->picture());
+        EXPECT_EQ(window->picture()->width, c.drawn.width);
+        EXPECT_EQ(window->picture()->height, c.drawn.height);
+    }
 }
 
 TEST_F(KZFrameTest, TheClearBackgroundWindowShowsNoTitleOrButtons) {
