@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/NSNotificationCenter.h"
 #include "Testing/AppKitTest.h"
 
 namespace kz {
@@ -113,15 +114,21 @@ TEST_F(KZCollectionViewTest, TheWheelTurnsSidewaysForAHorizontalGridWithoutAClam
         {"equal magnitudes take the vertical one", 2, -2, true, 2},
         {"no clamp at the start", 0, 50, false, -1000},
     };
+    // Each step is a live scroll of the scroll view.
+    int liveScrolls = 0;
+    auto observer = mac::NSNotificationCenter::defaultCenter()->addObserverForName(
+        mac::NSScrollViewDidLiveScrollNotification, view->scrollView(), nullptr, [&](const auto&) { ++liveScrolls; });
     double x = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        int before = scrolls;
+        int before = scrolls, liveBefore = liveScrolls;
         wheel(*view, c.dx, c.dy, c.precise);
         EXPECT_DOUBLE_EQ(view->clipView()->bounds().origin.x, x + c.expectedX);
         EXPECT_EQ(scrolls, before + 1) << "one scroll closure call per bounds change";
+        EXPECT_EQ(liveScrolls, liveBefore + 1);
         x += c.expectedX;
     }
+    mac::NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
     EXPECT_LT(view->clipView()->bounds().origin.x, 0);
 }
 

@@ -128,8 +128,16 @@ TEST_F(KZControlTest, ClicksAnywhereInTheFieldHitTheEditableText) {
     EXPECT_EQ(field->cell()->hitTestForEvent(event, field->bounds(), *field), 2u);
     click(*field, {140, 58});  // above the centred line
     EXPECT_TRUE(field->currentEditor());
-    // While single-line, the editor lies over the centred line.
+    // While single-line, the editor lies over the centred line; while the text wraps, over the
+    // whole frame.
     EXPECT_EQ(field->currentEditor()->frame(), field->cell()->drawingRectForBounds(field->bounds()));
+    window->makeFirstResponder(nullptr);
+    ASSERT_FALSE(field->currentEditor());
+    field->setLineFeed(true);
+    click(*field, {140, 58});
+    ASSERT_TRUE(field->currentEditor());
+    EXPECT_EQ(field->currentEditor()->frame(), field->bounds());
+    EXPECT_NE(field->cell()->drawingRectForBounds(field->bounds()), field->bounds()) << "the text is still drawn centred";
 }
 
 }  // namespace kz
