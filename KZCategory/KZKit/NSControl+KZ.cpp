@@ -5,11 +5,10 @@ namespace kz {
 namespace {
 const char kClickedKey = 0;
 const char kIgnoresKey = 0;
-}  // namespace
 
+// The category's methods in NSControl's method table.
 void installControlCategory() {
     mac::ObjCClass& control = mac::NSControl::classObject();
-    if (control.respondsTo("controlClicked")) return;
     control.addMethod("controlClicked", [](mac::NSObject& self, const mac::Value&) {
         auto me = std::static_pointer_cast<mac::NSControl>(self.shared_from_this());
         if (auto handler = me->associated<ControlClickedHandler>(&kClickedKey); handler && *handler) (*handler)(me);
@@ -29,9 +28,13 @@ void installControlCategory() {
     });
 }
 
+// As a category's methods join their class when its image loads: every control answers the
+// category's names from the start, also to a runtime "set" before any closure was given.
+[[maybe_unused]] const bool kControlCategoryInstalled = (installControlCategory(), true);
+}  // namespace
+
 void setClickedHandler(const std::shared_ptr<mac::NSControl>& control, ControlClickedHandler handler) {
     if (!control) return;
-    installControlCategory();
     control->setAssociatedObject(&kClickedKey, handler ? std::any(std::move(handler)) : std::any());
     control->setTarget(control);
     control->setAction("controlClicked");
@@ -43,7 +46,6 @@ ControlClickedHandler clickedHandler(const std::shared_ptr<mac::NSControl>& cont
 
 void setIgnoresMouseEvents(const std::shared_ptr<mac::NSControl>& control, bool ignores) {
     if (!control) return;
-    installControlCategory();
     // Kept boxed as a number; false clears the entry.
     control->setAssociatedObject(&kIgnoresKey, ignores ? std::any(mac::Value(true)) : std::any());
 }

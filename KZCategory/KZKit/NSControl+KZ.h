@@ -17,10 +17,9 @@ ControlClickedHandler clickedHandler(const std::shared_ptr<mac::NSControl>& cont
 // A control that ignores mouse events is skipped, with its subviews, when AppKit looks for the view
 // under the pointer (NSControl's "hitTest:" answers none), so the click reaches what lies behind.
 // Also the object-runtime property "ignoresMouseEvents" / "setIgnoresMouseEvents:".
+// The category's runtime names (these two and "controlClicked") are in NSControl's method table
+// from the start of the process.
 void setIgnoresMouseEvents(const std::shared_ptr<mac::NSControl>& control, bool ignores);
 bool ignoresMouseEvents(const mac::NSControl& control);
-
-// Adds the category's methods to NSControl's method table (done by the setters; idempotent).
-void installControlCategory();
 
 }  // namespace kz

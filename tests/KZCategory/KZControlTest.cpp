@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "AppKit/NSButton.h"
 #include "KZFlipView.h"
 #include "KZKit/NSControl+KZ.h"
@@ -56,6 +58,22 @@ TEST_F(KZControlTest, AControlThatIgnoresTheMouseLetsTheViewBehindTakeTheClick) 
     click(*button, {20, 10});
     EXPECT_EQ(inside->downs, 1);
     EXPECT_EQ(behind->downs, 1);
+}
+
+// In a process of its own, where no control has yet been given a closure or the switch: every
+// control answers the category's names, and a runtime "set" is kept.
+TEST(KZControlCategoryTest, EveryControlAnswersTheCategorysNamesFromTheStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the statement runs in a freshly started process
+    EXPECT_EXIT(
+        {
+            auto button = mac::NSButton::make(CGRect::make(0, 0, 60, 30));
+            bool answers = button->respondsToSelector("controlClicked") && button->respondsToSelector("ignoresMouseEvents") &&
+                           button->respondsToSelector("setIgnoresMouseEvents:");
+            button->performSelector("setIgnoresMouseEvents:", mac::Value(true));
+            bool kept = ignoresMouseEvents(*button) && button->performSelector("ignoresMouseEvents").boolValue();
+            std::exit(answers && kept ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(KZControlTest, ClearingTheClickClosureKeepsTheControlAsItsOwnTarget) {
