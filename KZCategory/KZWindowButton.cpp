@@ -5,6 +5,7 @@
 #include "AppKit/NSGradient.h"
 #include "AppKit/NSGraphicsContext.h"
 #include "AppKit/NSTrackingArea.h"
+#include "Dispatch/DispatchQueue.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "KZKit/KZColor.h"
 #include "KZWindowOperateView.h"
@@ -106,6 +107,13 @@ void KZWindowButton::windowFullScreenChanged(bool fullScreen) {
     isWindowFullScreen_ = fullScreen;
     setNeedsDisplay(true);
     if (buttonType_ == KZWindowButtonType::minimize) setEnabled(!fullScreen);
+    if (buttonType_ != KZWindowButtonType::fullScreen && buttonType_ != KZWindowButtonType::exitFullScreen) return;
+    // Read when it runs, so quick changes end on the state the window is in.
+    auto hold = self<KZWindowButton>();
+    DispatchQueue::main().asyncAfter(typeChangeDelay, [hold] {
+        auto wanted = hold->isWindowFullScreen_ ? KZWindowButtonType::exitFullScreen : KZWindowButtonType::fullScreen;
+        if (hold->buttonType_ != wanted) hold->setButtonType(wanted);
+    });
 }
 
 void KZWindowButton::updateTrackingAreas() {

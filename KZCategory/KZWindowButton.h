@@ -11,10 +11,14 @@ namespace kz {
 enum class KZWindowButtonType : std::uint8_t { close = 0, minimize = 1, fullScreen = 2, exitFullScreen = 3 };
 
 // A self-drawn round close, minimise or full-screen button with its hover glyph, following its
-// window's key and full-screen state, for windows that hide their own buttons.
+// window's key and full-screen state, for windows that hide their own buttons. A full-screen
+// button's glyph follows the window however it enters or leaves full screen: typeChangeDelay after
+// the window's notice, the button becomes the one that leads out of (or into) the state it is in.
 class KZWindowButton : public mac::NSControl {
     MAC_OBJECT(KZWindowButton)
 public:
+    static constexpr double typeChangeDelay = 0.2;
+
     static std::shared_ptr<KZWindowButton> make(KZWindowButtonType type);
     static std::shared_ptr<KZWindowButton> make(const mac::CGRect& frame) { return makeView<KZWindowButton>(frame); }
     ~KZWindowButton() override;

@@ -11,7 +11,6 @@ using namespace mac;
 
 namespace {
 constexpr const char* kClickedSelector = "opreateButtonClicked:";
-constexpr double kTypeChangeDelay = 0.2;
 constexpr double kFullScreenCheckDelay = 0.5;
 }  // namespace
 
@@ -100,9 +99,6 @@ void KZWindowOperateView::mouseExited(const NSEventRef& event) {
 void KZWindowOperateView::opreateButtonClicked(const std::shared_ptr<KZWindowButton>& sender) {
     if (!sender) return;
     auto w = window();
-    auto later = [sender](KZWindowButtonType type) {
-        DispatchQueue::main().asyncAfter(kTypeChangeDelay, [sender, type] { sender->setButtonType(type); });
-    };
     switch (sender->buttonType()) {
         case KZWindowButtonType::close:
             if (w) w->performClose(sender);
@@ -111,12 +107,14 @@ void KZWindowOperateView::opreateButtonClicked(const std::shared_ptr<KZWindowBut
             if (w) w->performMiniaturize(sender);
             break;
         case KZWindowButtonType::fullScreen:
-            if (w) w->toggleFullScreen(sender);
-            later(KZWindowButtonType::exitFullScreen);
-            break;
         case KZWindowButtonType::exitFullScreen:
-            if (w) w->toggleFullScreen(sender);
-            later(KZWindowButtonType::fullScreen);
+            // The button follows the window's notice of the change; without a window only its type turns.
+            if (w) {
+                w->toggleFullScreen(sender);
+            } else {
+                auto turned = sender->buttonType() == KZWindowButtonType::fullScreen ? KZWindowButtonType::exitFullScreen : KZWindowButtonType::fullScreen;
+                DispatchQueue::main().asyncAfter(KZWindowButton::typeChangeDelay, [sender, turned] { sender->setButtonType(turned); });
+            }
             break;
     }
     setHover(false);

@@ -165,6 +165,38 @@ TEST_F(KZWindowButtonTest, ButtonsFollowTheirWindowsKeyAndFullScreenState) {
     EXPECT_EQ(reported.back(), KZWindowButtonType::minimize);
 }
 
+TEST_F(KZWindowButtonTest, TheRowsCloseButtonClosesTheWindow) {
+    auto row = KZWindowOperateView::make(std::vector{KZWindowButtonType::close, KZWindowButtonType::minimize});
+    window->contentView()->addSubview(row);
+    commit();
+    std::vector<KZWindowButtonType> reported;
+    row->setOperateHandler([&](KZWindowButtonType t) { reported.push_back(t); });
+    click(*row->button(KZWindowButtonType::close), {6, 6});
+    EXPECT_TRUE(window->isClosed());
+    EXPECT_FALSE(window->isMiniaturized());
+    EXPECT_EQ(reported, std::vector{KZWindowButtonType::close});
+}
+
+// Not through the button: as the menu, the keyboard or the window's own button would do it.
+TEST_F(KZWindowButtonTest, TheFullScreenGlyphFollowsTheWindowHoweverItChanges) {
+    auto button = standAlone(KZWindowButtonType::fullScreen);
+    button->setIsActive(true);
+    const CGPoint outwardOnly{12, 18}, inwardOnly{32, 17.2};  // inked by one of the two glyphs only
+    const Color body{39, 204, 64}, glyph{1, 100, 0};
+    for (bool entering : {true, false}) {
+        SCOPED_TRACE(entering ? "entering" : "leaving");
+        window->toggleFullScreen();
+        runFor(0.1);
+        EXPECT_EQ(button->buttonType(), entering ? KZWindowButtonType::fullScreen : KZWindowButtonType::exitFullScreen);
+        runFor(0.1);
+        EXPECT_EQ(button->buttonType(), entering ? KZWindowButtonType::exitFullScreen : KZWindowButtonType::fullScreen);
+        button->setIsHover(true);
+        commit();
+        expectNear(at(*button, entering ? inwardOnly : outwardOnly), glyph, "the glyph of the state the window is in");
+        expectNear(at(*button, entering ? outwardOnly : inwardOnly), body, "not the other one");
+    }
+}
+
 TEST_F(KZWindowButtonTest, ARowInAFullScreenWindowTurnsItsFullScreenButtonHalfASecondLater) {
     window->toggleFullScreen();
     auto row = KZWindowOperateView::make(std::vector{KZWindowButtonType::close, KZWindowButtonType::fullScreen});
