@@ -1,6 +1,6 @@
 // The checks a shortcut goes through before anyone registers it.
 #include <algorithm>
-#include <cctype>
+#include <iterator>
 
 #include "AppKit/NSAlert.h"
 #include "AppKit/NSApplication.h"
@@ -8,6 +8,7 @@
 #include "ApplicationServices/AXProcessTrust.h"
 #include "Carbon/SymbolicHotKeys.h"
 #include "Dispatch/DispatchQueue.h"
+#include "Foundation/UnicodeText.h"
 #include "KZShortcutManager.h"
 
 namespace kz {
@@ -23,9 +24,34 @@ constexpr std::uint64_t kShiftFlag = 0x20000, kOptionFlag = 0x80000;
 constexpr std::uint16_t kSpace = 49;
 constexpr double kQuitDelay = 1.0;
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+struct NamedKey {
+    std::uint16_t keyCode;
+    char16_t equivalent;
+};
+
+// Keys whose key equivalent is not their display text: what a menu item holds for each.
+constexpr NamedKey kNamedKeys[] = {
+    {36, NSCarriageReturnCharacter}, {48, NSTabCharacter},         {49, u' '},
+    {51, NSBackspaceCharacter},      {51, NSDeleteCharacter},      {53, 0x1B},
+    {71, NSClearLineFunctionKey},    {76, NSEnterCharacter},       {114, NSHelpFunctionKey},
+    {115, NSHomeFunctionKey},        {116, NSPageUpFunctionKey},   {117, NSDeleteFunctionKey},
+    {119, NSEndFunctionKey},         {121, NSPageDownFunctionKey}, {123, NSLeftArrowFunctionKey},
+    {124, NSRightArrowFunctionKey},  {125, NSDownArrowFunctionKey}, {126, NSUpArrowFunctionKey},
+};
+
+// The key equivalents a menu item may hold for the shortcut's key: the characters AppKit gives the
+// named keys, else the key's text as a key equivalent (lower case).
+std::vector<std::string> keyEquivalentsOf(const KZShortcut& shortcut) {
+    std::vector<std::string> found;
+    for (const auto& key : kNamedKeys)
+        if (key.keyCode == shortcut.keyCode()) found.push_back(StringFromUTF16(std::u16string(1, key.equivalent)));
+    auto fKey = std::find(std::begin(kFunctionKeys), std::end(kFunctionKeys), shortcut.keyCode());
+    if (fKey != std::end(kFunctionKeys))
+        found.push_back(StringFromUTF16(std::u16string(1, static_cast<char16_t>(NSF1FunctionKey + (fKey - std::begin(kFunctionKeys))))));
+    if (!found.empty()) return found;
+    // A key without an equivalent text would match every item without one.
+    if (std::string text = shortcut.keyCodeStringForKeyEquivalent(); !text.empty()) found.push_back(std::move(text));
+    return found;
 }
 }  // namespace
 
@@ -36,17 +62,18 @@ bool KZShortcutManager::valid(const KZShortcut& shortcut) {
 
 bool KZShortcutManager::alreadyTaken(const KZShortcut& shortcut, const std::shared_ptr<NSMenu>& menu) {
     if (!menu) return false;
-    std::string text = shortcut.keyCodeStringForKeyEquivalent();
-    // A key without an equivalent text would match every item without one.
-    if (text.empty()) return false;
+    // Like is compared with like: the key equivalent characters, lower case by Unicode's rules.
+    std::vector<std::string> keys = keyEquivalentsOf(shortcut);
+    if (keys.empty()) return false;
     std::uint64_t flags = shortcut.modifierFlags();
     for (const auto& item : menu->itemArray()) {
         if (item->hasSubmenu() && alreadyTaken(shortcut, item->submenu())) return true;
         const std::string& equivalent = item->keyEquivalent();
-        if (lowercased(equivalent) != text) continue;
+        auto key = std::find(keys.begin(), keys.end(), LowercaseString(equivalent));
+        if (key == keys.end()) continue;
         std::uint64_t mask = item->keyEquivalentModifierMask();
         // An upper-case equivalent holds Shift.
-        std::uint64_t modifiers = equivalent == text ? mask & kShortcutModifiers : (mask & 0x9C0000) | kShiftFlag;
+        std::uint64_t modifiers = equivalent == *key ? mask & kShortcutModifiers : (mask & 0x9C0000) | kShiftFlag;
         if (modifiers == flags) return true;
     }
     return false;

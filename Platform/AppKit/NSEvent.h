@@ -44,6 +44,28 @@ enum NSEventModifierFlags : std::uint64_t {
     NSEventModifierFlagDeviceIndependentFlagsMask = 0xffff0000ull,
 };
 
+// The characters AppKit gives keys that type nothing of their own, and some control characters:
+// what menu items hold as key equivalents for those keys. F2 to F35 follow F1 in order.
+enum : char16_t {
+    NSEnterCharacter = 0x0003,
+    NSBackspaceCharacter = 0x0008,
+    NSTabCharacter = 0x0009,
+    NSCarriageReturnCharacter = 0x000D,
+    NSDeleteCharacter = 0x007F,
+    NSUpArrowFunctionKey = 0xF700,
+    NSDownArrowFunctionKey = 0xF701,
+    NSLeftArrowFunctionKey = 0xF702,
+    NSRightArrowFunctionKey = 0xF703,
+    NSF1FunctionKey = 0xF704,
+    NSDeleteFunctionKey = 0xF728,
+    NSHomeFunctionKey = 0xF729,
+    NSEndFunctionKey = 0xF72B,
+    NSPageUpFunctionKey = 0xF72C,
+    NSPageDownFunctionKey = 0xF72D,
+    NSClearLineFunctionKey = 0xF739,
+    NSHelpFunctionKey = 0xF746,
+};
+
 class NSEvent;
 using NSEventRef = std::shared_ptr<NSEvent>;
 // A local monitor's handler: the event to hand on, or empty to swallow it.

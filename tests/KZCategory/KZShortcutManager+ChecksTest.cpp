@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "AppKit/NSAlert.h"
 #include "AppKit/NSApplication.h"
 #include "AppKit/NSMenu.h"
 #include "AppKit/NSWorkspace.h"
+#include "Foundation/UnicodeText.h"
 #include "ObjC/SharedInstance.h"
 #include "Sim/HotKeyTable.h"
 #include "Sim/Permissions.h"
@@ -18,6 +20,21 @@ namespace {
 
 constexpr std::uint64_t kShiftBit = 0x20000, kControlBit = 0x40000, kOptionBit = 0x80000, kCommandBit = 0x100000, kFunctionBit = 0x800000;
 constexpr std::uint16_t kKeyA = 0, kKeyC = 8, kKeyTab = 48, kKeySpace = 49, kKeyF5 = 96;
+
+// A key whose character on the keyboard's layout is a given one (the US layout has no Ö).
+class LayoutKey : public KZShortcut {
+    MAC_OBJECT(LayoutKey)
+public:
+    static std::shared_ptr<LayoutKey> make(std::string text, std::uint64_t flags) { return alloc<LayoutKey>(std::move(text), flags); }
+    std::string keyCodeStringForKeyEquivalent() const override { return text_; }
+
+protected:
+    LayoutKey(std::string text, std::uint64_t flags) : KZShortcut(41, flags), text_(std::move(text)) {}
+
+private:
+    std::string text_;
+};
+MAC_OBJECT_IMPL(LayoutKey, KZShortcut)
 
 class KZShortcutChecksTest : public test::MachineTest {
 protected:
@@ -76,6 +93,50 @@ TEST_F(KZShortcutChecksTest, MenusTakeTheirKeyEquivalentsAtAnyDepth) {
     EXPECT_TRUE(taken(kKeyC, kCommandBit));
 }
 
+// Menu items hold the characters of the keys that have names (" ", "\r", "\t", AppKit's function-key
+// characters), and letters beyond ASCII in either case.
+TEST_F(KZShortcutChecksTest, NamedKeysAndAnyLetterMatchTheMenusKeyEquivalents) {
+    auto bar = NSMenu::make();
+    auto file = NSMenu::make("File");
+    bar->addItemWithTitle("File", {}, "")->setSubmenu(file);
+    auto add = [&](const char* title, std::u16string equivalent, std::uint64_t mask) {
+        file->addItemWithTitle(title, "act:", StringFromUTF16(equivalent))->setKeyEquivalentModifierMask(mask);
+    };
+    add("Search", u" ", kCommandBit);
+    add("Send", u"\r", kCommandBit);
+    add("Next Tab", u"\t", kCommandBit | kOptionBit);
+    add("Help", std::u16string(1, NSF1FunctionKey), kCommandBit);
+    add("Last", std::u16string(1, static_cast<char16_t>(NSF1FunctionKey + 19)), kCommandBit);
+    add("Delete", std::u16string(1, NSBackspaceCharacter), kCommandBit);
+    add("Top", std::u16string(1, NSUpArrowFunctionKey), kCommandBit);
+    add("Open", u"Ö", kCommandBit);
+    NSApplication::shared()->setMainMenu(bar);
+    struct Case {
+        const char* what;
+        std::shared_ptr<KZShortcut> shortcut;
+        bool taken;
+    };
+    const std::vector<Case> cases{
+        {"command-space", KZShortcut::make(kKeySpace, kCommandBit), true},
+        {"shift-command-space", KZShortcut::make(kKeySpace, kCommandBit | kShiftBit), false},
+        {"command-return", KZShortcut::make(36, kCommandBit), true},
+        {"option-command-tab", KZShortcut::make(kKeyTab, kCommandBit | kOptionBit), true},
+        {"command-tab", KZShortcut::make(kKeyTab, kCommandBit), false},
+        {"command-F1", KZShortcut::make(122, kCommandBit), true},
+        {"command-F2", KZShortcut::make(120, kCommandBit), false},
+        {"command-F20", KZShortcut::make(90, kCommandBit), true},
+        {"command-delete", KZShortcut::make(51, kCommandBit), true},
+        {"command-up", KZShortcut::make(126, kCommandBit), true},
+        {"command-down", KZShortcut::make(125, kCommandBit), false},
+        {"shift-command-ö: Ö holds Shift", LayoutKey::make("ö", kCommandBit | kShiftBit), true},
+        {"command-ö", LayoutKey::make("ö", kCommandBit), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(KZShortcutManager::alreadyTakenBySystem(*c.shortcut), c.taken);
+    }
+}
+
 TEST_F(KZShortcutChecksTest, OnlyEnabledSymbolicHotKeysWithTheExactModifiersTakeAShortcut) {
     auto& table = sim::HotKeyTable::shared();
     table.addTaken({kKeySpace, kCommandBit, "system", true});                  // Spotlight
@@ -132,7 +193,12 @@ TEST_F(KZShortcutChecksTest, TheOptionAlertEitherClearsOrOpensThePaneAndQuitsASe
     EXPECT_FALSE(NSApplication::shared()->isTerminated());
     EXPECT_TRUE(NSWorkspace::shared()->openedURLs().empty());
     ASSERT_EQ(machine().shownAlerts().size(), 1u);
-    EXPECT_EQ(machine().shownAlerts()[0].buttons.size(), 2u);
+    auto alert = machine().shownAlerts()[0];
+    EXPECT_EQ(alert.style, NSAlertStyleWarning);
+    EXPECT_EQ(alert.messageText, KZShortcutManager::localizedString("Kind tips"));
+    EXPECT_EQ(alert.informativeText, KZShortcutManager::localizedString("Option Modifier Tips"));
+    EXPECT_EQ(alert.buttons, (std::vector<std::string>{KZShortcutManager::localizedString("Auth Accessibility"),
+                                                       KZShortcutManager::localizedString("Clear Option Shortcuts")}));
 
     machine().pushModalAnswer(0);
     KZShortcutManager::showAuthAccessibilityOrClearAlertForOptionModifier([&] { ++cleared; });
