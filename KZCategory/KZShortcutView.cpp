@@ -149,8 +149,9 @@ void KZShortcutView::removeMonitors() {
 }
 
 void KZShortcutView::handleMouseDown(const NSEventRef& event) {
+    // A point of another window may lie where the view lies in its own.
     CGRect inWindow = convertRectToView(bounds(), nullptr);
-    if (!inWindow.contains(event->locationInWindow())) stopRecording();
+    if (event->window() != window() || !inWindow.contains(event->locationInWindow())) stopRecording();
 }
 
 void KZShortcutView::refuse(const std::string& key) {

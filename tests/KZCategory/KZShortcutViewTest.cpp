@@ -284,10 +284,17 @@ TEST_F(KZShortcutViewTest, AMouseDownOutsideTheViewEndsRecording) {
     w.ownerPid = other;
     w.frame = CGRect::make(600, 400, 200, 200);
     machine().windowServer().addWindow(w);
+    // Another window of the application, where the view's spot in its own window lies over nothing.
+    auto second = makeWindow(CGRect::make(100, 450, 400, 200), NSWindowStyleMaskTitled);
+    CGPoint viewSpot = view_->convertPointToView({100, 15}, nullptr);
     const std::vector<Case> cases{
         {"inside the view", [&] { click(*view_, {190, 2}); }, true},
         {"elsewhere in the window", [&] { click(*catcher_, {350, 20}); }, false},
         {"in another application", [&] { machine().click({700, 500}); }, false},
+        {"at the same spot of another window", [&] {
+             machine().click(serverPoint(*second, viewSpot));
+             commit();
+         }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
