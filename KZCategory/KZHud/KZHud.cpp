@@ -135,7 +135,7 @@ std::shared_ptr<KZHud> KZHud::showCustomView(const std::shared_ptr<NSView>& view
     hud->setStyle(config().style);
     overlay->addChildWindow(hud, NSWindow::Ordering::above);
     hud->textLabel_->setStringValue(text);
-    hud->completionHandler_ = std::move(completion);
+    hud->setCompletionHandler(std::move(completion));
     if (view) {
         hud->customView_ = view;
         hud->hudView_->addSubview(view);
@@ -202,7 +202,7 @@ void KZHud::hideHUD(const std::shared_ptr<KZHud>& hud) {
 // --- instance operations ---
 
 void KZHud::hide(std::optional<double> after, Completion completion) {
-    completionHandler_ = std::move(completion);
+    setCompletionHandler(std::move(completion));
     if (hidesAfter(after)) {
         scheduleHide(after);
     } else {
@@ -224,7 +224,7 @@ void KZHud::replaceCustomView(const std::shared_ptr<NSView>& view) {
 void KZHud::showText(const std::string& text, std::optional<double> hideAfter, Completion completion) {
     replaceCustomView(nullptr);
     textLabel_->setStringValue(text);
-    completionHandler_ = std::move(completion);
+    setCompletionHandler(std::move(completion));
     layoutAndCenter();
     scheduleHide(hideAfter);
 }
@@ -232,7 +232,7 @@ void KZHud::showText(const std::string& text, std::optional<double> hideAfter, C
 void KZHud::showStatus(std::int64_t tag, const std::string& text, std::optional<double> hideAfter, Completion completion) {
     replaceCustomView(statusView(tag, style_));
     textLabel_->setStringValue(text);
-    completionHandler_ = std::move(completion);
+    setCompletionHandler(std::move(completion));
     layoutAndCenter();
     scheduleHide(hideAfter);
 }
@@ -296,17 +296,26 @@ void KZHud::scheduleHide(std::optional<double> hideAfter) {
     DispatchQueue::main().asyncAfter(*hideAfter, [hold] { hold->dismiss(); });
 }
 
+void KZHud::setCompletionHandler(Completion completion) {
+    completionHandler_ = std::move(completion);
+    completionRan_ = false;
+}
+
 void KZHud::dismiss() {
-    if (dismissed_) return;  // a later scheduled dismissal finds nothing left to do
-    dismissed_ = true;
     auto hold = self<KZHud>();
-    if (auto overlay = parentWindow()) {
-        if (auto covered = overlay->parentWindow()) covered->removeChildWindow(overlay);
-        overlay->removeChildWindow(hold);
-        overlay->close();
+    // A later scheduled dismissal finds the windows gone already.
+    if (!dismissed_) {
+        dismissed_ = true;
+        if (auto overlay = parentWindow()) {
+            if (auto covered = overlay->parentWindow()) covered->removeChildWindow(overlay);
+            overlay->removeChildWindow(hold);
+            overlay->close();
+        }
+        close();
     }
-    close();
-    if (completionHandler_) completionHandler_();
+    if (!completionHandler_ || completionRan_) return;
+    completionRan_ = true;
+    completionHandler_();
 }
 
 NSEventRef KZHud::moveWithDrag(const NSEventRef& event) {

@@ -48,7 +48,9 @@ public:
     const mac::ObjectRef& monitor() const { return monitor_; }
     void setMonitor(mac::ObjectRef monitor) { monitor_ = std::move(monitor); }
     const Completion& completionHandler() const { return completionHandler_; }
-    void setCompletionHandler(Completion completion) { completionHandler_ = std::move(completion); }
+    // A completion runs at most once, at the first dismissal after it was handed over (one given to
+    // a HUD already dismissed runs at the hide that hands it over).
+    void setCompletionHandler(Completion completion);
 
     // Class operations. `window` none: the key window. `hideAfter` none or negative (or not a
     // number): the HUD stays until hidden. Without a target window the HUD is never shown and the
@@ -108,6 +110,7 @@ private:
     std::shared_ptr<mac::NSTextField> textLabel_;
     mac::ObjectRef monitor_;
     Completion completionHandler_;
+    bool completionRan_ = false;  // the current completion has run
     bool dismissed_ = false;
 };
 

@@ -232,6 +232,22 @@ TEST_F(KZHudTest, ACompletionRunsOnceHoweverManyDismissalsWereScheduled) {
     EXPECT_EQ(second, 1);
 }
 
+TEST_F(KZHudTest, ACompletionHandedToADismissedHudRunsOnceAtThatHide) {
+    int runs = 0;
+    auto hud = KZHud::showText("Gone", window, 1.0);  // its auto-hide is still to come
+    KZHud::hideHUD(hud);
+    ASSERT_TRUE(hud->isClosed());
+    hud->hide(std::nullopt, [&] { ++runs; });
+    EXPECT_EQ(runs, 1);
+    runFor(1);  // the pending auto-hide does not run it again
+    EXPECT_EQ(runs, 1);
+    hud->hide(0.5, [&] { runs += 10; });
+    runFor(0.4);
+    EXPECT_EQ(runs, 1);
+    runFor(0.1);
+    EXPECT_EQ(runs, 11);
+}
+
 TEST_F(KZHudTest, HidingForAWindowDismissesEveryHudOverIt) {
     int completions = 0;
     auto a = KZHud::showText("One", window, -1, [&] { ++completions; });
