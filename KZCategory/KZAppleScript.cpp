@@ -46,17 +46,18 @@ void showToast(bool success, const std::string& key) {
         KZHud::showError(KZAppleScript::scriptText(key), window, kToastSeconds, nullptr);
 }
 
-NSModalResponse runAlert(NSAlertStyle style, const std::string& informativeKey, const std::vector<std::string>& buttonKeys) {
+// Every alert of the runner is of the warning style.
+NSModalResponse runAlert(const std::string& informativeKey, const std::vector<std::string>& buttonKeys) {
     auto alert = NSAlert::make();
-    alert->setAlertStyle(style);
+    alert->setAlertStyle(NSAlertStyleWarning);
     alert->setMessageText(KZAppleScript::scriptText("Kind tips"));
     alert->setInformativeText(KZAppleScript::scriptText(informativeKey));
     for (const auto& key : buttonKeys) alert->addButtonWithTitle(KZAppleScript::scriptText(key));
     return alert->runModal();
 }
 
-bool confirmInstall(NSAlertStyle style) {
-    return runAlert(style, "Install first", {"Install", "Cancel"}) == NSAlertFirstButtonReturn;
+bool confirmInstall() {
+    return runAlert("Install first", {"Install", "Cancel"}) == NSAlertFirstButtonReturn;
 }
 
 // A number as the script receives it: an integer when its whole part fits 32 bits (truth values as
@@ -161,7 +162,7 @@ void installConfirmed(const std::vector<std::string>& names, KZAppleScript::Inst
 void runInstalled(const std::string& name, const Descriptor& event, KZAppleScript::CompletionHandler completion) {
     auto folder = KZAppleScript::getScriptLocalURL();
     if (!folder || !KZAppleScript::scriptFileHasInstalled(name)) {
-        if (!confirmInstall(NSAlertStyleInformational)) return;
+        if (!confirmInstall()) return;
         installConfirmed({name}, [name, event, completion = std::move(completion)](bool succeeded) {
             if (succeeded) runInstalled(name, event, completion);
         });
@@ -259,7 +260,7 @@ void KZAppleScript::installScripts(const std::vector<std::string>& names, Instal
         if (handler) handler(false);
         return;
     }
-    if (!confirmInstall(NSAlertStyleWarning)) return;
+    if (!confirmInstall()) return;
     installConfirmed(names, std::move(handler));
 }
 
@@ -277,7 +278,7 @@ void KZAppleScript::beginInstallScripts(const std::vector<std::string>& names, I
 }
 
 void KZAppleScript::showInstallErrorPathAlert(const std::vector<std::string>& names, InstallHandler completion) {
-    if (runAlert(NSAlertStyleWarning, "Install error path", {"Reselect", "Cancel"}) == NSAlertFirstButtonReturn)
+    if (runAlert("Install error path", {"Reselect", "Cancel"}) == NSAlertFirstButtonReturn)
         beginInstallScripts(names, std::move(completion));
 }
 

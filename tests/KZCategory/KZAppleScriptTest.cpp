@@ -308,6 +308,7 @@ TEST_F(KZAppleScriptTest, ARunOfAMissingScriptOffersToInstallItFirst) {
     ASSERT_EQ(alerts.size(), 3u);
     EXPECT_EQ(alerts[0].informativeText, KZAppleScript::scriptText("Install first"));
     EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{KZAppleScript::scriptText("Install"), KZAppleScript::scriptText("Cancel")}));
+    for (const auto& alert : alerts) EXPECT_EQ(alert.style, NSAlertStyleWarning) << "the default style";
 }
 
 TEST_F(KZAppleScriptTest, AnInstalledFileThatIsNoScriptFailsTheTask) {
