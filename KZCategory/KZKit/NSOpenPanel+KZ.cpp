@@ -5,11 +5,25 @@ namespace kz {
 using namespace mac;
 
 namespace {
+// The texts both kinds of panel take, each only when given.
+template <class Setup>
+void applyTexts(NSSavePanel& panel, const Setup& setup) {
+    if (setup.title) panel.setTitle(*setup.title);
+    if (setup.message) panel.setMessage(*setup.message);
+    if (setup.prompt) panel.setPrompt(*setup.prompt);
+}
+
+// A sheet on the window when one is given, else begun without one.
+void beginOn(NSSavePanel& panel, const std::shared_ptr<NSWindow>& window, std::function<void(NSModalResponse)> done) {
+    if (window)
+        panel.beginSheetModalForWindow(window, std::move(done));
+    else
+        panel.begin(std::move(done));
+}
+
 std::shared_ptr<NSOpenPanel> makeOpenPanel(const OpenPanelSetup& setup) {
     auto panel = NSOpenPanel::openPanel();
-    if (setup.title) panel->setTitle(*setup.title);
-    if (setup.message) panel->setMessage(*setup.message);
-    if (setup.prompt) panel->setPrompt(*setup.prompt);
+    applyTexts(*panel, setup);
     panel->setDirectoryURL(setup.directoryURL);
     panel->setCanChooseFiles(setup.canChooseFiles);
     panel->setCanChooseDirectories(setup.canChooseDirectories);
@@ -23,9 +37,7 @@ std::shared_ptr<NSOpenPanel> makeOpenPanel(const OpenPanelSetup& setup) {
 
 std::shared_ptr<NSSavePanel> makeSavePanel(const SavePanelSetup& setup) {
     auto panel = NSSavePanel::savePanel();
-    if (setup.title) panel->setTitle(*setup.title);
-    if (setup.message) panel->setMessage(*setup.message);
-    if (setup.prompt) panel->setPrompt(*setup.prompt);
+    applyTexts(*panel, setup);
     if (setup.nameFieldLabel) panel->setNameFieldLabel(*setup.nameFieldLabel);
     panel->setNameFieldStringValue(setup.nameFieldStringValue);
     panel->setDirectoryURL(setup.directoryURL);
@@ -50,10 +62,7 @@ std::shared_ptr<NSOpenPanel> openPanel(const std::shared_ptr<NSWindow>& window, 
         else
             handler(response, std::nullopt);
     };
-    if (window)
-        panel->beginSheetModalForWindow(window, std::move(done));
-    else
-        panel->begin(std::move(done));
+    beginOn(*panel, window, std::move(done));
     return panel;
 }
 
@@ -71,10 +80,7 @@ std::shared_ptr<NSSavePanel> savePanel(const std::shared_ptr<NSWindow>& window, 
         auto shown = weak.lock();
         if (handler) handler(response, shown ? shown->url() : std::nullopt);
     };
-    if (window)
-        panel->beginSheetModalForWindow(window, std::move(done));
-    else
-        panel->begin(std::move(done));
+    beginOn(*panel, window, std::move(done));
     return panel;
 }
 

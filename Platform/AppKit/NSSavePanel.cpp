@@ -19,10 +19,26 @@ std::optional<URL> NSSavePanel::url() const {
     return nameField_.empty() ? folder : folder.appendingPathComponent(nameField_);
 }
 
-NSModalResponse NSSavePanel::runModal() {
+std::vector<std::shared_ptr<NSButton>> NSSavePanel::accessoryButtons() const {
+    std::vector<std::shared_ptr<NSButton>> buttons;
+    std::function<void(const std::shared_ptr<NSView>&)> visit = [&](const std::shared_ptr<NSView>& view) {
+        if (auto button = std::dynamic_pointer_cast<NSButton>(view)) buttons.push_back(button);
+        for (const auto& subview : view->subviews()) visit(subview);
+    };
+    if (accessoryView_) visit(accessoryView_);
+    return buttons;
+}
+
+void NSSavePanel::show(bool modal) {
     assertMainThread();
     visible_ = true;
-    modal_ = true;
+    modal_ = modal;
+    answers_.clear();
+    prepare();
+}
+
+NSModalResponse NSSavePanel::runModal() {
+    show(true);
     NSModalResponse response = NSModalResponseCancel;
     completion_ = [&response](NSModalResponse r) { response = r; };
     userActs();
@@ -31,10 +47,9 @@ NSModalResponse NSSavePanel::runModal() {
 }
 
 void NSSavePanel::begin(std::function<void(NSModalResponse)> completion) {
-    assertMainThread();
-    visible_ = true;
-    modal_ = false;
+    show(false);
     completion_ = std::move(completion);
+    // The user acts once the caller has gone back to the main loop; the panel keeps itself alive.
     auto self = this->self<NSSavePanel>();
     DispatchQueue::main().async([self] {
         if (self->visible_) self->userActs();
@@ -42,30 +57,57 @@ void NSSavePanel::begin(std::function<void(NSModalResponse)> completion) {
 }
 
 void NSSavePanel::beginSheetModalForWindow(const std::shared_ptr<NSWindow>& window, std::function<void(NSModalResponse)> completion) {
-    // The sheet keeps its window until the user has answered.
     begin([window, completion = std::move(completion)](NSModalResponse response) {
         if (completion) completion(response);
     });
 }
 
+void NSSavePanel::close() {
+    assertMainThread();
+    if (visible_) end(NSModalResponseCancel);
+}
+
 void NSSavePanel::userActs() {
-    auto answer = sim::FilePanels::shared().takeAnswer();
-    if (!answer) return end(NSModalResponseCancel, {});
-    if (answer->kind != sim::PanelAnswer::Kind::choose) return end(NSModalResponseCancel, {*answer});
-    std::filesystem::path path(answer->path);
+    auto& panels = sim::FilePanels::shared();
+    while (visible_) {
+        auto answer = panels.takeAnswer();
+        if (!answer) return end(NSModalResponseCancel);
+        answers_.push_back(*answer);
+        switch (answer->kind) {
+            case sim::PanelAnswer::Kind::choose: return choose(answer->path);
+            case sim::PanelAnswer::Kind::confirm: return confirm();
+            case sim::PanelAnswer::Kind::cancel: return end(NSModalResponseCancel);
+            case sim::PanelAnswer::Kind::pressAccessoryButton: {
+                auto buttons = accessoryButtons();
+                if (answer->buttonIndex >= 0 && static_cast<std::size_t>(answer->buttonIndex) < buttons.size())
+                    buttons[answer->buttonIndex]->performClick();
+                break;
+            }
+        }
+    }
+}
+
+void NSSavePanel::choose(const std::string& chosen) {
+    std::filesystem::path path(chosen);
     auto& machine = sim::Machine::shared();
     std::error_code ec;
     std::string folder = path.parent_path().string();
     bool savable = path.is_absolute() && path.has_filename() && std::filesystem::is_directory(machine.hostPath(folder), ec) &&
                    !std::filesystem::is_directory(machine.hostPath(path.string()), ec);
-    if (!savable) return end(NSModalResponseCancel, {*answer});
+    if (!savable) return end(NSModalResponseCancel);
     directoryURL_ = URL::fileURL(folder, true);
     nameField_ = path.filename().string();
     sim::SecurityScope::shared().grant(path.string());
-    end(NSModalResponseOK, {*answer});
+    end(NSModalResponseOK);
 }
 
-void NSSavePanel::end(NSModalResponse response, std::vector<sim::PanelAnswer> answers) {
+void NSSavePanel::confirm() {
+    auto named = url();
+    if (!named) return end(NSModalResponseCancel);
+    choose(named->path());
+}
+
+void NSSavePanel::end(NSModalResponse response) {
     visible_ = false;
     sim::ShownPanel shown;
     shown.title = title_;
@@ -73,7 +115,9 @@ void NSSavePanel::end(NSModalResponse response, std::vector<sim::PanelAnswer> an
     shown.prompt = prompt_;
     shown.directory = directoryURL_ ? directoryURL_->path() : "";
     shown.modal = modal_;
-    shown.answers = std::move(answers);
+    for (const auto& button : accessoryButtons()) shown.accessoryButtons.push_back(button->title());
+    shown.answers = std::move(answers_);
+    answers_.clear();
     shown.response = response;
     if (response == NSModalResponseOK)
         if (auto chosen = url()) shown.chosenPath = chosen->path();

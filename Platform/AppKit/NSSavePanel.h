@@ -4,21 +4,30 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "AppKit/NSOpenPanel.h"
+#include "AppKit/NSAlert.h"
+#include "AppKit/NSButton.h"
 #include "AppKit/NSView.h"
 #include "ObjC/NSObject.h"
 #include "ObjC/URL.h"
+#include "Sim/PanelAnswer.h"
 
 namespace mac {
 
+inline constexpr NSModalResponse NSModalResponseCancel = 0;
+inline constexpr NSModalResponse NSModalResponseOK = 1;
+
 class NSWindow;
 
-// A save panel. The simulated user answers it from the machine's queue of scripted answers
-// (Sim/FilePanels.h): choosing a Mac path types its name into the name field in its folder and
-// confirms, cancelling leaves the panel as it stands. A folder that does not exist, or a path
-// naming a folder, cannot be saved to: they cancel instead. With no answer left they cancel.
-// Saving grants the sandbox access to the file. Every panel is recorded on the machine when it ends.
+// A save panel, and the base of the open panel, as in AppKit. The simulated user answers it from
+// the machine's queue of scripted answers (Sim/FilePanels.h): choosing a Mac path types its name
+// into the name field in its folder and confirms; confirming saves under the name as it stands;
+// cancelling leaves the panel as it stands; pressing one of the buttons of the panel's accessory
+// view (the first found depth-first is 0) leaves the panel open, and the user acts again. A folder
+// that does not exist, or a path naming a folder, cannot be saved to: they cancel instead. With no
+// answer left they cancel. Saving grants the sandbox access to the file. Every panel is recorded
+// on the machine when it ends.
 class NSSavePanel : public NSObject {
     MAC_OBJECT(NSSavePanel)
 public:
@@ -48,23 +57,38 @@ public:
     void setAccessoryView(std::shared_ptr<NSView> view) { accessoryView_ = std::move(view); }
     const std::optional<std::string>& identifier() const { return identifier_; }
     void setIdentifier(std::optional<std::string> identifier) { identifier_ = std::move(identifier); }
+    // The accessory view's buttons, depth-first.
+    std::vector<std::shared_ptr<NSButton>> accessoryButtons() const;
 
     // The file the panel names as it stands: the name field's text in the panel's folder; absent
     // without a folder. It stays what it was when the user cancels.
-    std::optional<URL> url() const;
+    virtual std::optional<URL> url() const;
 
     // Runs the panel modally: NSModalResponseOK or NSModalResponseCancel.
     NSModalResponse runModal();
-    // Shows the panel without blocking (as a sheet on the window when one is given); the user acts
-    // once the caller has returned to the main loop, and the completion then runs on the main thread.
+    // Shows the panel without blocking; the user acts once the caller has returned to the main loop,
+    // and the completion then runs on the main thread with the response.
     void begin(std::function<void(NSModalResponse)> completion);
+    // The same as a sheet on the window, which the sheet keeps until the user has answered.
     void beginSheetModalForWindow(const std::shared_ptr<NSWindow>& window, std::function<void(NSModalResponse)> completion);
+    // Takes the panel off the screen. A panel begun without blocking ends as cancelled, and its
+    // completion runs at once.
+    void close();
     bool isVisible() const { return visible_; }
 
-private:
+protected:
     NSSavePanel() = default;
+    // A new showing starts from nothing chosen.
+    virtual void prepare() {}
+    // The user chooses an item and confirms, or confirms the panel as it stands: each ends the panel.
+    virtual void choose(const std::string& path);
+    virtual void confirm();
+    void end(NSModalResponse response);
+
+private:
+    void show(bool modal);
+    // The user's turn: acts on answers until the panel ends.
     void userActs();
-    void end(NSModalResponse response, std::vector<sim::PanelAnswer> answers);
 
     std::string title_;
     std::string message_;
@@ -82,6 +106,7 @@ private:
     bool visible_ = false;
     bool modal_ = false;
     std::function<void(NSModalResponse)> completion_;
+    std::vector<sim::PanelAnswer> answers_;
 };
 
 }  // namespace mac

@@ -531,14 +531,19 @@ private:
         });
     }
 
+    static constexpr const char* kPanelAnswerKinds = "choose, confirm, cancel, pressAccessoryButton";
+
     bool panelAnswers(const json& o, Scenario& s) {
         return objects(o, "panelAnswers", "", [&](const json& item, const std::string& at) {
-            if (item.size() != 1) return failText(at + " must hold exactly one of choose, cancel, pressAccessoryButton");
+            if (item.size() != 1) return failText(at + " must hold exactly one of " + kPanelAnswerKinds);
             PanelAnswer answer;
             if (item.contains("choose")) {
                 if (!text(item, "choose", at, answer.path)) return false;
                 if (answer.path.empty() || answer.path[0] != '/') return failText(at + ".choose must be an absolute path");
                 answer.kind = PanelAnswer::Kind::choose;
+            } else if (item.contains("confirm")) {
+                if (!item["confirm"].is_boolean() || !item["confirm"].get<bool>()) return failField(at + ".confirm", "true", item["confirm"]);
+                answer.kind = PanelAnswer::Kind::confirm;
             } else if (item.contains("cancel")) {
                 if (!item["cancel"].is_boolean() || !item["cancel"].get<bool>()) return failField(at + ".cancel", "true", item["cancel"]);
                 answer.kind = PanelAnswer::Kind::cancel;
@@ -546,7 +551,7 @@ private:
                 if (!unsignedInteger(item, "pressAccessoryButton", at, answer.buttonIndex)) return false;
                 answer.kind = PanelAnswer::Kind::pressAccessoryButton;
             } else {
-                return failText(at + " must hold exactly one of choose, cancel, pressAccessoryButton");
+                return failText(at + " must hold exactly one of " + kPanelAnswerKinds);
             }
             s.panelAnswers_.push_back(answer);
             return true;

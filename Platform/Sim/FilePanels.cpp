@@ -7,6 +7,7 @@ namespace mac::sim {
 std::string PanelAnswer::description() const {
     switch (kind) {
         case Kind::choose: return "choose " + path;
+        case Kind::confirm: return "confirm";
         case Kind::cancel: return "cancel";
         case Kind::pressAccessoryButton: return "press accessory button " + std::to_string(buttonIndex);
     }

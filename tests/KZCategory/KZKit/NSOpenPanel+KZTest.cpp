@@ -73,6 +73,22 @@ TEST_F(FilePanelsKZTest, TheOpenPanelReportsTheChoiceOrNothing) {
     EXPECT_EQ(shown.front().directory, "/Users/Shared/Docs");
 }
 
+TEST_F(FilePanelsKZTest, AnOpenPanelConfirmedWithNothingChosenReportsNone) {
+    kz::OpenPanelSetup setup;
+    setup.directoryURL = URL::fileURL("/Users/Shared/Docs", true);
+    answer(PanelAnswer::confirm());
+    auto [response, urls] = kz::openPanel(setup);
+    EXPECT_EQ(response, NSModalResponseOK);
+    EXPECT_EQ(paths(urls), std::vector<std::string>{}) << "the modal form: an empty list";
+    answer(PanelAnswer::confirm());
+    std::optional<std::pair<NSModalResponse, std::optional<std::vector<std::string>>>> heard;
+    kz::openPanel(nullptr, setup, [&](NSModalResponse r, std::optional<std::vector<URL>> u) { heard = {r, paths(u)}; });
+    runFor(0);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->first, NSModalResponseOK);
+    EXPECT_EQ(heard->second, std::nullopt) << "the closure form: none";
+}
+
 TEST_F(FilePanelsKZTest, TheSavePanelReportsItsURLWhateverTheResponse) {
     kz::SavePanelSetup setup;
     setup.nameFieldLabel = "Save as:";
@@ -86,6 +102,7 @@ TEST_F(FilePanelsKZTest, TheSavePanelReportsItsURLWhateverTheResponse) {
     const std::vector<Case> cases{
         {PanelAnswer::choose("/Users/Shared/Docs/new.txt"), NSModalResponseOK, "/Users/Shared/Docs/new.txt"},
         {PanelAnswer::cancel(), NSModalResponseCancel, "/Users/Shared/Docs/report.txt"},
+        {PanelAnswer::confirm(), NSModalResponseOK, "/Users/Shared/Docs/report.txt"},
         {PanelAnswer::choose("/Users/Shared/Missing/new.txt"), NSModalResponseCancel, "/Users/Shared/Docs/report.txt"},
         {PanelAnswer::choose("/Users/Shared/Docs"), NSModalResponseCancel, "/Users/Shared/Docs/report.txt"},
     };

@@ -67,6 +67,7 @@ TEST_F(NSOpenPanelTest, TheScriptedUserChoosesOrCancelsAndEveryPanelIsRecorded) 
     const std::vector<Case> cases = {
         {{PanelAnswer::choose("/Volumes/ok")}, NSModalResponseOK, "/Volumes/ok"},
         {{PanelAnswer::cancel()}, NSModalResponseCancel, std::nullopt},
+        {{PanelAnswer::confirm()}, NSModalResponseOK, std::nullopt},                     // OK with nothing chosen
         {{}, NSModalResponseCancel, std::nullopt},                                       // nobody answers: cancelled
         {{PanelAnswer::choose("/Volumes/no")}, NSModalResponseCancel, std::nullopt},     // the delegate does not enable it
         {{PanelAnswer::choose("/Volumes/ok/file.txt")}, NSModalResponseCancel, std::nullopt},  // files are not offered

@@ -122,10 +122,11 @@ TEST_F(ScenarioTest, BadInputGivesOneLineNamingTheField) {
         {R"({"permissions": {"accessibility": 1}})", "permissions.accessibility must be a truth value"},
         {R"({"takenHotKeys": [{"modifierFlags": 1048576}]})", "takenHotKeys[0].keyCode is missing"},
         {R"({"takenHotKeys": [{"keyCode": 49, "enabled": "no"}]})", "takenHotKeys[0].enabled must be a truth value"},
-        {R"({"panelAnswers": [{}]})", "panelAnswers[0] must hold exactly one of choose, cancel, pressAccessoryButton"},
+        {R"({"panelAnswers": [{}]})", "panelAnswers[0] must hold exactly one of choose, confirm, cancel, pressAccessoryButton"},
         {R"({"panelAnswers": [{"choose": "/a", "cancel": true}]})", "panelAnswers[0] must hold exactly one of"},
         {R"({"panelAnswers": [{"choose": "Volumes"}]})", "panelAnswers[0].choose must be an absolute path"},
         {R"({"panelAnswers": [{"cancel": false}]})", "panelAnswers[0].cancel must be true"},
+        {R"({"panelAnswers": [{"confirm": 1}]})", "panelAnswers[0].confirm must be true"},
         {R"({"panelAnswers": [{"pressAccessoryButton": -1}]})", "panelAnswers[0].pressAccessoryButton must be a whole number"},
         {R"({"panelAnswers": [{"press": 0}]})", "panelAnswers[0] must hold exactly one of"},
         {R"({"applications": [{"name": "A", "onQuit": "sulks"}]})", "applications[0].onQuit must be \"quits\", \"refuses\" or \"asksAndStays\""},
@@ -273,7 +274,7 @@ TEST_F(ScenarioTest, TimelinePostsDistributedNotificationsAsASiblingApplicationD
 TEST_F(ScenarioTest, PermissionsTakenHotKeysAndPanelAnswersReachTheMachine) {
     parsed(R"({"permissions": {"accessibility": true},
                "takenHotKeys": [{"keyCode": 49, "modifierFlags": 1048576}, {"keyCode": 0, "modifierFlags": 1179648, "owner": "com.example.Clip", "enabled": false}],
-               "panelAnswers": [{"choose": "/Volumes"}, {"pressAccessoryButton": 1}, {"cancel": true}]})")
+               "panelAnswers": [{"choose": "/Volumes"}, {"pressAccessoryButton": 1}, {"confirm": true}, {"cancel": true}]})")
         .apply(machine());
     EXPECT_TRUE(Permissions::shared().isGranted(Permissions::Kind::accessibility));
     auto taken = HotKeyTable::shared().taken();
@@ -286,7 +287,7 @@ TEST_F(ScenarioTest, PermissionsTakenHotKeysAndPanelAnswersReachTheMachine) {
     EXPECT_FALSE(HotKeyTable::shared().holder(0, NSEventModifierFlagCommand | NSEventModifierFlagShift, 0));
     std::vector<std::string> answers;
     while (auto answer = FilePanels::shared().takeAnswer()) answers.push_back(answer->description());
-    EXPECT_EQ(answers, (std::vector<std::string>{"choose /Volumes", "press accessory button 1", "cancel"}));
+    EXPECT_EQ(answers, (std::vector<std::string>{"choose /Volumes", "press accessory button 1", "confirm", "cancel"}));
 }
 
 TEST_F(ScenarioTest, TimelineStoresDefaultsAsASiblingApplicationDoes) {
