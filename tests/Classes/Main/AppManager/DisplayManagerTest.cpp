@@ -14,7 +14,24 @@ namespace {
 
 using test::SwitcherTest;
 
-class DisplayManagerTest : public SwitcherTest {};
+class DisplayManagerTest : public SwitcherTest {
+protected:
+    struct NotesAndMail {
+        std::shared_ptr<mac::NSRunningApplication> notes, mail;
+    };
+    // Notes with "Groceries" and Mail with "Inbox", tracked by a started manager; Inbox was focused
+    // last. Settings the manager reads at its start are made before.
+    NotesAndMail notesAndMail() {
+        auto notes = runApp("com.apple.Notes", "/Applications/Notes.app");
+        auto mail = runApp("com.apple.mail", "/Applications/Mail.app");
+        addWindow(notes, "Groceries", {100, 100, 600, 400});
+        addWindow(mail, "Inbox", {200, 150, 900, 600});
+        manager()->start();
+        focus(notes, 10);
+        focus(mail, 20);
+        return {notes, mail};
+    }
+};
 
 TEST_F(DisplayManagerTest, TracksUsableApplicationsOnly) {
     struct Case {
@@ -99,13 +116,7 @@ TEST_F(DisplayManagerTest, AWebContentProcessStartingRefreshesTheBrowsersWindows
 }
 
 TEST_F(DisplayManagerTest, TheSwitcherHotKeyOpensTheSwitcherWithTheFirstTarget) {
-    auto notes = runApp("com.apple.Notes", "/Applications/Notes.app");
-    auto mail = runApp("com.apple.mail", "/Applications/Mail.app");
-    addWindow(notes, "Groceries", {100, 100, 600, 400});
-    addWindow(mail, "Inbox", {200, 150, 900, 600});
-    manager()->start();
-    focus(notes, 10);
-    focus(mail, 20);
+    notesAndMail();
 
     pressHotKey();
     ASSERT_TRUE(manager()->isShowing());
@@ -120,13 +131,7 @@ TEST_F(DisplayManagerTest, TheSwitcherHotKeyOpensTheSwitcherWithTheFirstTarget) 
 }
 
 TEST_F(DisplayManagerTest, ShiftWhileTheHotKeyIsHeldClosesAndActivatesTheTarget) {
-    auto notes = runApp("com.apple.Notes", "/Applications/Notes.app");
-    auto mail = runApp("com.apple.mail", "/Applications/Mail.app");
-    addWindow(notes, "Groceries", {100, 100, 600, 400});
-    addWindow(mail, "Inbox", {200, 150, 900, 600});
-    manager()->start();
-    focus(notes, 10);
-    focus(mail, 20);
+    notesAndMail();
     pressHotKey();
     pressHotKey();
     ASSERT_EQ(manager()->nextDisplayModel()->windowModel()->title(), "Groceries");
@@ -154,14 +159,8 @@ TEST_F(DisplayManagerTest, AHotKeyWithoutModifiersClosesAtEveryModifierChange) {
 }
 
 TEST_F(DisplayManagerTest, AReleaseBeforeTheQueuedHotKeyActionRunsEndsTheSwitch) {
-    auto notes = runApp("com.apple.Notes", "/Applications/Notes.app");
-    auto mail = runApp("com.apple.mail", "/Applications/Mail.app");
-    addWindow(notes, "Groceries", {100, 100, 600, 400});
-    addWindow(mail, "Inbox", {200, 150, 900, 600});
     config()->setDefaultSelectWindowType(1);
-    manager()->start();
-    focus(notes, 10);
-    focus(mail, 20);
+    notesAndMail();
 
     // Both reach the tool before its main queue runs the hot key's action.
     machine().keyDown(kTab, kOption);
@@ -212,13 +211,7 @@ TEST_F(DisplayManagerTest, AClickIntoAnotherApplicationClosesTheSwitcherOnlyWhil
 }
 
 TEST_F(DisplayManagerTest, AnApplicationQuittingWhileTheSwitcherIsUpLeavesIt) {
-    auto notes = runApp("com.apple.Notes", "/Applications/Notes.app");
-    auto mail = runApp("com.apple.mail", "/Applications/Mail.app");
-    addWindow(notes, "Groceries", {100, 100, 600, 400});
-    addWindow(mail, "Inbox", {200, 150, 900, 600});
-    manager()->start();
-    focus(notes, 10);
-    focus(mail, 20);
+    auto mail = notesAndMail().mail;
     pressHotKey();
     ASSERT_EQ(shownTitles(), (std::vector<std::string>{"Inbox", "Groceries"}));
 
