@@ -162,6 +162,7 @@ TEST_F(KZUpdateManagerTest, ComparesVersionsNumerically) {
         offers.clear();
         auto alertsBefore = machine().shownAlerts().size();
         check(false);
+        ASSERT_FALSE(requestedURLs().empty());
         EXPECT_EQ(requestedURLs().back(), lookupURL());
         if (c.newer) {
             EXPECT_EQ(offers, (std::vector<Offer>{{c.store, "Faster switching.", false}}));
@@ -306,6 +307,7 @@ protected:
         auto alertsBefore = machine().shownAlerts().size();
         machine().pushModalAnswer(1);  // "Quit", should an alert come
         check(false);
+        ASSERT_FALSE(requestedURLs().empty());
         EXPECT_EQ(requestedURLs().back(), kPolicyURL);
         if (c.outcome == Outcome::window) {
             EXPECT_EQ(offers, (std::vector<Offer>{{"2.5.0", "Faster switching.", false}}));
@@ -394,6 +396,7 @@ TEST_F(KZUpdatePolicyTest, BlockingAlertsEndTheApplicationAndOnlyTheFirstButtonO
     server.answer("/zorvo/policy.xml", policy("<ForceUpdateToTheLatest>true</ForceUpdateToTheLatest>"));
     machine().pushModalAnswer(0);
     check(false);
+    ASSERT_FALSE(machine().shownAlerts().empty());
     auto alert = machine().shownAlerts().back();
     EXPECT_EQ(alert.style, NSAlertStyleWarning);
     EXPECT_EQ(alert.messageText, "Kind tips");
@@ -409,6 +412,7 @@ TEST_F(KZUpdatePolicyTest, BlockingAlertsEndTheApplicationAndOnlyTheFirstButtonO
     server.answer("/zorvo/policy.xml", policy("<ExpiredDate>2020-01-01</ExpiredDate>"));
     machine().pushModalAnswer(0);
     check(false);
+    ASSERT_EQ(machine().shownAlerts().size(), 3u) << "the two force-update alerts, then the expiry one";
     EXPECT_EQ(machine().shownAlerts().back().buttons, (std::vector<std::string>{"Click to download", "Quit"}));
     EXPECT_EQ(NSWorkspace::shared()->openedURLs().size(), 2u);
 

@@ -13,7 +13,10 @@
 #include "KZUserDefaults.h"
 #include "Main/AppManager/AppManager.h"
 #include "Main/NotificationNames.h"
+#include "AppKit/NSWindow.h"
+#include "Foundation/NSBundle.h"
 #include "Sim/Network.h"
+#include "Testing/HTTPSServer.h"
 
 namespace zorvo {
 namespace {
@@ -94,6 +97,37 @@ TEST_F(StatusManagerTest, TheUpdateCheckStartsAUserCheckThatTheToolNeverConfigur
     status->performSelector("checkUpdate");
     ASSERT_TRUE(runUntil([&] { return !machine().network().requests().empty(); }));
     EXPECT_NE(machine().network().requests().front().url.find("/lookup?id=5550102938"), std::string::npos);
+}
+
+// The status menu's check is the user's: it tells when nothing is newer (an automatic one stays
+// silent), and a newer version shows the update window the tool's set-up put in place.
+TEST_F(StatusManagerTest, TheUpdateCheckIsTheUsersAndShowsTheToolsUpdateWindow) {
+    mac::sim::installBundle(kToolBundle, {{"CFBundleIdentifier", "cn.mirelon.ZorvoTool"}, {"CFBundleShortVersionString", "2.4.0"}});
+    mac::NSBundle::setMain(mac::NSBundle::make(kToolBundle));
+    mac::test::HTTPSServer server{{"itunes.apple.com"}};
+    ASSERT_TRUE(server.started());
+    server.routeOnMachine();
+    AppManager::shared()->setup();
+    kz::KZUpdateManager::shared()->set("5550102938", std::nullopt, false);
+    auto status = AppManager::shared()->status();
+
+    server.answer("/lookup", R"({"resultCount": 0, "results": []})");
+    auto latestVersionAlert = [&] {
+        for (const auto& alert : machine().shownAlerts())
+            if (alert.informativeText == "2.4.0 Latest version") return true;
+        return false;
+    };
+    status->performSelector("checkUpdate");
+    EXPECT_TRUE(runUntil(latestVersionAlert));
+
+    server.answer("/lookup", R"({"resultCount": 1, "results": [{"version": "2.5.0", "releaseNotes": "Faster switching."}]})");
+    status->performSelector("checkUpdate");
+    auto updateWindow = [] {
+        for (const auto& w : mac::NSWindow::windows())
+            if (w->title() == "New version found: 2.5.0" && w->isVisible()) return true;
+        return false;
+    };
+    EXPECT_TRUE(runUntil(updateWindow));
 }
 
 TEST_F(StatusManagerTest, QuitTerminatesTheApplication) {
