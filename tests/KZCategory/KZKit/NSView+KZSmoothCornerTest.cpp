@@ -127,4 +127,52 @@ TEST(NSViewCornerBezierPath, EachCornerIsThreeCurvesEndingOnTheNextEdge) {
     EXPECT_EQ(square->bounds(), CGRect::make(0, 0, 10, 10));
 }
 
+// Every control and end point of the outline, against the continuous corner's own table: each
+// corner starts k·r before its corner point, steps along a (towards the corner) and n (into the
+// rectangle) in units of its radius, and ends k·r past it.
+TEST(NSViewCornerBezierPath, EveryCornerFollowsTheContinuousCurve) {
+    const double k = 1.28195, w = 200, h = 100;
+    struct Corner {
+        const char* name;
+        double r;
+        CGPoint p0, a, n;
+        double s;
+        std::size_t firstCurve;
+    };
+    const double tl = 24, tr = 10, br = 16, bl = 4;
+    const std::vector<Corner> corners{
+        {"top right", tr, {w - k * tr, 0}, {1, 0}, {0, 1}, 0.215, 2},
+        {"bottom right", br, {w, h - k * br}, {0, 1}, {-1, 0}, 0.21505, 6},
+        {"bottom left", bl, {k * bl, h}, {-1, 0}, {0, -1}, 0.215, 10},
+        {"top left", tl, {0, k * tl}, {0, -1}, {1, 0}, 0.21505, 14},
+    };
+    auto path = NSViewCornerBezierPath::make(CGRect::make(0, 0, w, h), tl, tr, br, bl);
+    ASSERT_EQ(path->elementCount(), 18u);
+    for (const auto& c : corners) {
+        SCOPED_TRACE(c.name);
+        auto at = [&](CGPoint from, double along, double across) {
+            return CGPoint{from.x + c.r * (along * c.a.x + across * c.n.x), from.y + c.r * (along * c.a.y + across * c.n.y)};
+        };
+        CGPoint p1 = at(c.p0, 0.77037, 0.13357), p2 = at(p1, 0.37801, 0.37801), p3 = at(p2, 0.13357, 0.77037);
+        const CGPoint expected[3][3] = {
+            {at(c.p0, 0.44576, 0), at(c.p0, 0.6074, 0.04641), p1},
+            {at(p1, 0.16296, 0.08715), at(p1, 0.290086, c.s), p2},
+            {at(p2, 0.08715, 0.16296), at(p2, 0.13357, 0.32461), p3},
+        };
+        CGPoint start[3];
+        path->elementAtIndex(c.firstCurve - 1, start);
+        EXPECT_NEAR(start[0].x, c.p0.x, 1e-9);
+        EXPECT_NEAR(start[0].y, c.p0.y, 1e-9);
+        for (std::size_t segment = 0; segment < 3; ++segment) {
+            CGPoint points[3];
+            ASSERT_EQ(path->elementAtIndex(c.firstCurve + segment, points), mac::NSBezierPathElement::curveTo);
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE(std::to_string(segment) + "." + std::to_string(i));
+                EXPECT_NEAR(points[i].x, expected[segment][i].x, 1e-9);
+                EXPECT_NEAR(points[i].y, expected[segment][i].y, 1e-9);
+            }
+        }
+    }
+}
+
 }  // namespace kz
