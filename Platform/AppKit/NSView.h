@@ -101,6 +101,9 @@ public:
     virtual std::shared_ptr<NSView> hitTest(CGPoint pointInSuperview);
     bool mouseInRect(CGPoint point, const CGRect& rect) const { return NSMouseInRect(point, rect, isFlipped()); }
     virtual bool acceptsFirstMouse(const NSEventRef&) { return false; }
+    // Whether a mouse-down the view takes may also move a window that moves by its background (one
+    // the view lets through up the responder chain reaches the window, which decides by itself).
+    virtual bool mouseDownCanMoveWindow() const { return false; }
 
     // Conversions between this view's space and another view's (nil: the window's).
     CGPoint convertPointFromView(CGPoint point, const NSView* view) const;

@@ -53,6 +53,16 @@ sim::WindowServer& server() { return sim::Machine::shared().windowServer(); }
 // machine has it.
 CGPoint seenPointer() { return registry().pointer.value_or(server().pointerLocation()); }
 
+// A window of this application that the window server moved on a drag follows it on the main loop.
+[[maybe_unused]] const bool kFollowsServerDrags = [] {
+    server().setDragHandler([](std::uint32_t number) {
+        RunLoop::main().perform([number] {
+            if (auto window = NSWindow::withWindowNumber(number)) window->followServerDrag();
+        });
+    });
+    return true;
+}();
+
 CGRect sanitized(const CGRect& frame) {
     return CGRect{frame.origin, {std::max(0.0, frame.size.width), std::max(0.0, frame.size.height)}};
 }
@@ -211,14 +221,28 @@ void NSWindow::setFrame(const CGRect& frame, bool display) {
     frame_ = f;
     if (resized) layoutFrameView();
     publishFrame();
-    if (moved)
-        for (const auto& child : children_) child->setFrameOrigin({child->frame_.origin.x + delta.x, child->frame_.origin.y + delta.y});
+    if (moved) moveChildren(delta);
     if (resized) post(NSWindowDidResizeNotification);
     if (moved) post(NSWindowDidMoveNotification);
     if (display) displayIfNeeded();
 }
 
 void NSWindow::setFrameOrigin(CGPoint origin) { setFrame(CGRect{origin, frame_.size}, false); }
+
+void NSWindow::moveChildren(CGPoint delta) {
+    for (const auto& child : children_) child->setFrameOrigin({child->frame_.origin.x + delta.x, child->frame_.origin.y + delta.y});
+}
+
+void NSWindow::followServerDrag() {
+    auto placed = closed_ ? std::nullopt : server().window(static_cast<std::uint32_t>(number_));
+    if (!placed) return;
+    CGPoint origin = CGFlip(placed->frame).origin;
+    if (origin == frame_.origin) return;
+    CGPoint delta{origin.x - frame_.origin.x, origin.y - frame_.origin.y};
+    frame_.origin = origin;
+    moveChildren(delta);
+    post(NSWindowDidMoveNotification);
+}
 
 void NSWindow::setContentSize(CGSize size) {
     CGRect content = contentRectForFrameRect(frame_);
@@ -511,6 +535,7 @@ void NSWindow::sendMouseEvent(const NSEventRef& event) {
             mouseDownView_ = view;
             for (const auto& g : recognizersFor(view)) g->mouseDown(event);
             if (view) view->mouseDown(event);
+            if (view && view->mouseDownCanMoveWindow()) beginDragByBackground(event);
             return;
         }
         case NSEventTypeLeftMouseDragged: {
@@ -541,6 +566,17 @@ void NSWindow::sendMouseEvent(const NSEventRef& event) {
             return;
         default: return;
     }
+}
+
+void NSWindow::mouseDown(const NSEventRef& event) {
+    if (!beginDragByBackground(event)) NSResponder::mouseDown(event);
+}
+
+bool NSWindow::beginDragByBackground(const NSEventRef& event) {
+    if (!movableByBackground_ || !movable_ || !visible_ || (styleMask_ & NSWindowStyleMaskFullScreen) || event->type() != NSEventTypeLeftMouseDown)
+        return false;
+    CGPoint grab = CGFlip(convertPointToScreen(event->locationInWindow()));
+    return server().beginWindowDrag(static_cast<std::uint32_t>(number_), grab);
 }
 
 void NSWindow::sendKeyEvent(const NSEventRef& event) {

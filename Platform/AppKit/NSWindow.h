@@ -148,6 +148,10 @@ public:
     void setHasShadow(bool shadow) { hasShadow_ = shadow; }
     CGFloat alphaValue() const { return alpha_; }
     void setAlphaValue(CGFloat alpha);
+    // A window movable by its background moves with the pointer from a mouse-down that no view
+    // takes (it reaches the window up the responder chain) or on a view whose
+    // mouseDownCanMoveWindow says so, until the button comes up. The window server moves it at each
+    // drag; the window follows on the main loop, with NSWindowDidMoveNotification.
     bool isMovableByWindowBackground() const { return movableByBackground_; }
     void setMovableByWindowBackground(bool movable) { movableByBackground_ = movable; }
     // Whether the user may drag the window (a window that is not movable ignores its background too).
@@ -213,6 +217,11 @@ public:
 
     // Events the application hands to the window.
     virtual void sendEvent(const NSEventRef& event);
+    // The end of the responder chain: a mouse-down here may start a drag by the background.
+    void mouseDown(const NSEventRef& event) override;
+    // The window server moved the window on a drag: the window takes its new origin, moves its
+    // children with it and posts NSWindowDidMoveNotification.
+    void followServerDrag();
 
     // The passes: layout, display and commit now, if anything asks for them.
     void displayIfNeeded();
@@ -247,6 +256,9 @@ private:
     void render();
     void post(const char* name);
     void sendMouseEvent(const NSEventRef& event);
+    // Starts the window server's drag of this window when it moves by its background.
+    bool beginDragByBackground(const NSEventRef& event);
+    void moveChildren(CGPoint delta);
     void sendKeyEvent(const NSEventRef& event);
     std::shared_ptr<NSView> viewAt(CGPoint windowPoint) const;
     // Each tracking area of the window's tree, and whether a pointer at that window-server point

@@ -456,6 +456,10 @@ void Machine::inject(const InputEvent& input) {
             event.deltaX = event.location.x - last.x;
             event.deltaY = event.location.y - last.y;
         }
+        // A window dragged by its background follows the pointer before the drag is routed (so
+        // the drag lands on it), until the button comes up; a fresh press starts from nothing.
+        if (event.type == InputEvent::Type::leftMouseDragged) windowServer_.dragWindowTo(event.location);
+        if (event.type == InputEvent::Type::leftMouseUp || event.type == InputEvent::Type::leftMouseDown) windowServer_.endWindowDrag();
         // The window server routes pointer input by what lies under the pointer.
         windowServer_.setPointerLocation(event.location);
         event.windowNumber = windowServer_.windowAt(event.location);

@@ -85,6 +85,7 @@ void WindowServer::reset() {
     gone.swap(entries_);
     pointer_ = {};
     activeSpace_ = 1;
+    drag_.reset();
 }
 
 void WindowServer::setChangeHandler(std::function<void()> handler) {
@@ -312,6 +313,55 @@ void WindowServer::setActiveSpace(std::uint64_t space) {
         activeSpace_ = space;
         return differs;
     });
+}
+
+bool WindowServer::beginWindowDrag(std::uint32_t number, CGPoint grab) {
+    std::lock_guard lock(mutex_);
+    auto it = find(number);
+    if (it == entries_.end()) return false;
+    const CGPoint& origin = it->window.frame.origin;
+    drag_ = Drag{number, {grab.x - origin.x, grab.y - origin.y}};
+    return true;
+}
+
+bool WindowServer::dragWindowTo(CGPoint pointer) {
+    std::uint32_t moved = 0;
+    bool changed = mutate([&] {
+        if (!drag_) return false;
+        auto it = find(drag_->number);
+        if (it == entries_.end()) {
+            drag_.reset();
+            return false;
+        }
+        CGPoint origin{pointer.x - drag_->grabInWindow.x, pointer.y - drag_->grabInWindow.y};
+        if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || origin == it->window.frame.origin) return false;
+        it->window.frame.origin = origin;
+        moved = drag_->number;
+        return true;
+    });
+    if (!changed) return false;
+    std::function<void(std::uint32_t)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = dragHandler_;
+    }
+    if (handler) handler(moved);
+    return true;
+}
+
+void WindowServer::endWindowDrag() {
+    std::lock_guard lock(mutex_);
+    drag_.reset();
+}
+
+std::optional<std::uint32_t> WindowServer::draggedWindow() const {
+    std::lock_guard lock(mutex_);
+    return drag_ ? std::optional<std::uint32_t>(drag_->number) : std::nullopt;
+}
+
+void WindowServer::setDragHandler(std::function<void(std::uint32_t number)> handler) {
+    std::lock_guard lock(mutex_);
+    dragHandler_ = std::move(handler);
 }
 
 }  // namespace mac::sim

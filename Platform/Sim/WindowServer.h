@@ -102,6 +102,20 @@ public:
     std::uint64_t activeSpace() const;
     void setActiveSpace(std::uint64_t space);
 
+    // Dragging a window by its background, as its process starts it on a mouse-down: until the
+    // button comes up, the window keeps the point where the button went down (`grab`) under the
+    // pointer. The machine moves it at every drag (dragWindowTo) and ends it at the mouse-up. False
+    // when there is no such window.
+    bool beginWindowDrag(std::uint32_t number, CGPoint grab);
+    // Moves the dragged window so that its grab point lies at `pointer`; false when no window is
+    // dragged or it did not move. The drag handler hears of each move.
+    bool dragWindowTo(CGPoint pointer);
+    void endWindowDrag();
+    std::optional<std::uint32_t> draggedWindow() const;
+    // Hears that a drag moved a window (its process follows it), on the moving thread, after the
+    // change handler and outside the lock. Wiring: a reset keeps it.
+    void setDragHandler(std::function<void(std::uint32_t number)> handler);
+
 private:
     struct Entry {
         Window window;
@@ -122,6 +136,12 @@ private:
     CGPoint pointer_;
     std::uint64_t activeSpace_ = 1;
     std::function<void()> changeHandler_;
+    struct Drag {
+        std::uint32_t number;
+        CGPoint grabInWindow;  // the grab point less the window's origin
+    };
+    std::optional<Drag> drag_;
+    std::function<void(std::uint32_t)> dragHandler_;
 };
 
 // The pixels a picture source gives for a size in points (made once per source and size where

@@ -195,6 +195,26 @@ TEST_F(KZFrameTest, TheClearBackgroundWindowShowsNoTitleOrButtons) {
     EXPECT_EQ(window->backgroundColor()->alphaComponent(), 0);
 }
 
+TEST_F(KZFrameTest, TheClearBackgroundWindowIsDraggedByAnyPartOfItsBackground) {
+    auto window = clearBackgroundWindow();
+    window->setFrame(CGRect::make(200, 300, 300, 150), false);
+    window->makeKeyAndOrderFront();
+    commit();
+    int moves = 0;
+    auto observer = mac::NSNotificationCenter::defaultCenter()->addObserverForName(mac::NSWindowDidMoveNotification, window, nullptr,
+                                                                                   [&](const auto&) { ++moves; });
+    CGPoint down = serverPoint(*window->contentView(), {290, 5});  // a corner of it
+    machine().mouseDown(down);
+    commit();
+    machine().mouseDragged({down.x - 60, down.y + 40});
+    commit();
+    machine().mouseUp({down.x - 60, down.y + 40});
+    commit();
+    EXPECT_EQ(window->frame(), CGRect::make(140, 260, 300, 150));
+    EXPECT_EQ(moves, 1);
+    mac::NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
+}
+
 TEST_F(KZFrameTest, ScreenQueriesWithOneTwoAndNoScreens) {
     using mac::sim::Screen;
     Screen builtIn{7, CGRect::make(0, 0, 1440, 900), CGRect::make(0, 0, 1440, 875), true, 2.0};

@@ -9,6 +9,7 @@
 #include "AppKit/NSGestureRecognizer.h"
 #include "AppKit/NSTrackingArea.h"
 #include "AppKit/NSViewController.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "Testing/AppKitTest.h"
 
 using namespace mac;
@@ -56,6 +57,21 @@ protected:
     AppearanceLog() = default;
 };
 MAC_OBJECT_IMPL(AppearanceLog, NSViewController)
+
+// Takes its mouse-downs itself; with `letsWindowMove` the window may move by it all the same.
+class TakingView : public NSView {
+    MAC_OBJECT(TakingView)
+public:
+    static std::shared_ptr<TakingView> make(const CGRect& frame) { return makeView<TakingView>(frame); }
+    void mouseDown(const NSEventRef&) override { ++downs; }
+    bool mouseDownCanMoveWindow() const override { return letsWindowMove; }
+    bool letsWindowMove = false;
+    int downs = 0;
+
+protected:
+    TakingView() = default;
+};
+MAC_OBJECT_IMPL(TakingView, NSView)
 
 class Target : public NSObject {
     MAC_OBJECT(Target)
@@ -376,3 +392,59 @@ TEST_F(NSWindowTest, ContentUnderATransparentTitleBarTakesClicksBesideItsButtons
         window->close();
     }
 }
+
+TEST_F(NSWindowTest, AWindowMovableByItsBackgroundFollowsTheDragFromAPointNoViewTakes) {
+    enum class Where { background, takingView, viewLettingItMove };
+    struct Case {
+        const char* what;
+        bool movableByBackground, movable, fullScreen;
+        Where where;
+        bool moves;
+    };
+    const std::vector<Case> cases = {
+        {"its background", true, true, false, Where::background, true},
+        {"a view that lets it move", true, true, false, Where::viewLettingItMove, true},
+        {"not movable by its background", false, true, false, Where::background, false},
+        {"not movable at all", true, false, false, Where::background, false},
+        {"a view that takes the mouse-down", true, true, false, Where::takingView, false},
+        {"in full screen", true, true, true, Where::background, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto window = makeWindow(CGRect::make(100, 100, 300, 200), NSWindowStyleMaskTitled);
+        window->setMovableByWindowBackground(c.movableByBackground);
+        window->setMovable(c.movable);
+        if (c.fullScreen) window->toggleFullScreen();
+        auto child = makeWindow(CGRect::make(150, 150, 40, 40));
+        window->addChildWindow(child, NSWindow::Ordering::above);
+        auto taking = TakingView::make(CGRect::make(200, 100, 80, 80));
+        taking->letsWindowMove = c.where == Where::viewLettingItMove;
+        window->contentView()->addSubview(taking);
+        window->makeKeyAndOrderFront();
+        commit();
+        int moves = 0;
+        auto observer = NSNotificationCenter::defaultCenter()->addObserverForName(NSWindowDidMoveNotification, window, nullptr, [&](const auto&) { ++moves; });
+        CGRect frame = window->frame(), childFrame = child->frame();
+        CGPoint down = c.where == Where::background ? serverPoint(*window->contentView(), {20, 20}) : serverPoint(*taking, {10, 10});
+        machine().mouseDown(down);
+        commit();
+        // The second step takes the pointer past the window's first right edge: the window is there.
+        for (CGPoint step : {CGPoint{20, 10}, CGPoint{350, 30}}) {
+            machine().mouseDragged({down.x + step.x, down.y + step.y});
+            commit();
+        }
+        machine().mouseUp({down.x + 350, down.y + 30});
+        machine().mouseMoved({down.x + 400, down.y + 60});
+        commit();
+        CGPoint moved = c.moves ? CGPoint{350, -30} : CGPoint{0, 0};  // AppKit's y runs up
+        EXPECT_EQ(window->frame(), CGRect::make(frame.origin.x + moved.x, frame.origin.y + moved.y, frame.size.width, frame.size.height));
+        EXPECT_EQ(machine().windowServer().window(static_cast<std::uint32_t>(window->windowNumber()))->frame, CGFlip(window->frame()));
+        EXPECT_EQ(child->frame().origin, (CGPoint{childFrame.origin.x + moved.x, childFrame.origin.y + moved.y})) << "its children come along";
+        EXPECT_EQ(moves, c.moves ? 2 : 0);
+        EXPECT_EQ(taking->downs, c.where == Where::background ? 0 : 1);
+        NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
+        window->close();
+        child->close();
+    }
+}
+
