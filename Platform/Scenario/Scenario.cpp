@@ -758,7 +758,10 @@ private:
         switch (event.type) {
             case T::moveWindow:
             case T::moveMouse:
-            case T::click: return point(item, "position", at, event.point);
+            case T::click:
+            case T::mouseDown:
+            case T::mouseDrag:
+            case T::mouseUp: return point(item, "position", at, event.point);
             case T::resizeWindow: return point(item, "size", at, event.point);
             case T::retitleWindow: return text(item, "title", at, event.title);
             case T::switchSpace:
@@ -831,6 +834,9 @@ private:
                 {"switchSpace", ScenarioEvent::Type::switchSpace},
                 {"moveMouse", ScenarioEvent::Type::moveMouse},
                 {"click", ScenarioEvent::Type::click},
+                {"mouseDown", ScenarioEvent::Type::mouseDown},
+                {"mouseDrag", ScenarioEvent::Type::mouseDrag},
+                {"mouseUp", ScenarioEvent::Type::mouseUp},
                 {"failAccessibility", ScenarioEvent::Type::failAccessibility},
                 {"hangApp", ScenarioEvent::Type::hangApp},
                 {"launchApp", ScenarioEvent::Type::launchApp},
@@ -927,6 +933,9 @@ std::string ScenarioEvent::description() const {
         case Type::switchSpace: return "switch to space " + std::to_string(space);
         case Type::moveMouse: return "move mouse to " + pointText(point);
         case Type::click: return "click at " + pointText(point);
+        case Type::mouseDown: return "mouse down at " + pointText(point);
+        case Type::mouseDrag: return "drag mouse to " + pointText(point);
+        case Type::mouseUp: return "mouse up at " + pointText(point);
         case Type::failAccessibility:
             return "fail accessibility " + (fault.fault.name.empty() ? std::string("calls") : fault.fault.name) +
                    (fault.bundleIdentifier.empty() ? "" : " of " + fault.bundleIdentifier);
@@ -1121,6 +1130,9 @@ void Scenario::performWindowEvent(const ScenarioEvent& event) {
         case ScenarioEvent::Type::changeScreens: machine.setScreens(event.screens); break;
         case ScenarioEvent::Type::moveMouse: machine.mouseMoved(event.point); break;
         case ScenarioEvent::Type::click: machine.click(event.point); break;
+        case ScenarioEvent::Type::mouseDown: machine.mouseDown(event.point); break;
+        case ScenarioEvent::Type::mouseDrag: machine.mouseDragged(event.point); break;
+        case ScenarioEvent::Type::mouseUp: machine.mouseUp(event.point); break;
         case ScenarioEvent::Type::failAccessibility: inject(event.fault); break;
         case ScenarioEvent::Type::hangApp:
             if (pid) AccessibilityServer::shared().setHung(*pid, event.hung);

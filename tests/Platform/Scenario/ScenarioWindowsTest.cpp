@@ -46,6 +46,7 @@ TEST_F(ScenarioWindowsTest, BadInputGivesOneLineNamingTheField) {
         {R"({"timeline": [{"type": "closeWindow"}]})", "timeline[0].window is missing"},
         {R"({"timeline": [{"type": "moveWindow", "window": 1, "position": [1]}]})", "timeline[0].position must be a list of two numbers"},
         {R"({"timeline": [{"type": "click"}]})", "timeline[0].position is missing"},
+        {R"({"timeline": [{"type": "mouseDrag", "position": [1, 2, 3]}]})", "timeline[0].position must be a list of two numbers"},
         {R"({"timeline": [{"type": "switchSpace"}]})", "timeline[0].space is missing"},
         {R"({"timeline": [{"type": "openWindow", "bundleIdentifier": "a", "window": 4}]})", "timeline[0].window must be a window object"},
         {R"({"timeline": [{"type": "activateApp"}]})", "timeline[0].bundleIdentifier is missing"},
