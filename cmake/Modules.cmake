@@ -30,7 +30,7 @@
 #   CommonCrypto         CCCrypt over OpenSSL
 #   Security             code signatures as the machine keeps them             -> Foundation
 #   StoreKit             the review request                                    -> Foundation
-#   OSAKit               the AppleScript stand-in                              -> Foundation
+#   OSAKit               the AppleScript stand-in                              -> Foundation Carbon
 #   Scenario             scenario files: a machine described, and its timeline -> Foundation
 #   CoreServices         Launch Services' type functions (before macOS 11)     -> Foundation
 #   UniformTypeIdentifiers  uniform types as values (macOS 11 and later)       -> Foundation

@@ -8,19 +8,12 @@
 
 namespace mac {
 
-using OSType = std::uint32_t;
 using EventClass = OSType;
 using EventKind = std::uint32_t;
 using EventParamName = OSType;
 using EventParamType = OSType;
 using ItemCount = unsigned long;
 using ByteCount = unsigned long;
-
-// A four-character code as Carbon writes it ('keyb'), spelled without multi-character literals.
-constexpr OSType FourCharCodeOf(const char (&code)[5]) {
-    return (OSType(static_cast<unsigned char>(code[0])) << 24) | (OSType(static_cast<unsigned char>(code[1])) << 16) |
-           (OSType(static_cast<unsigned char>(code[2])) << 8) | OSType(static_cast<unsigned char>(code[3]));
-}
 
 inline constexpr EventClass kEventClassKeyboard = FourCharCodeOf("keyb");
 enum : EventKind { kEventHotKeyPressed = 5, kEventHotKeyReleased = 6 };

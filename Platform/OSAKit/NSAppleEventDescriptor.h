@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Carbon/MacTypes.h"
 #include "ObjC/Date.h"
 #include "ObjC/URL.h"
 #include "ObjC/Value.h"
@@ -14,18 +15,10 @@
 
 namespace mac {
 
-using FourCharCode = std::uint32_t;
 using DescType = FourCharCode;
 using AEKeyword = FourCharCode;
 using AEEventClass = FourCharCode;
 using AEEventID = FourCharCode;
-
-// 'abcd' as the Apple Event Manager spells four-character codes.
-constexpr FourCharCode FourCharCodeOf(const char (&text)[5]) {
-    return (static_cast<FourCharCode>(static_cast<unsigned char>(text[0])) << 24) |
-           (static_cast<FourCharCode>(static_cast<unsigned char>(text[1])) << 16) |
-           (static_cast<FourCharCode>(static_cast<unsigned char>(text[2])) << 8) | static_cast<unsigned char>(text[3]);
-}
 
 inline constexpr DescType typeNull = FourCharCodeOf("null");
 inline constexpr DescType typeBoolean = FourCharCodeOf("bool");
