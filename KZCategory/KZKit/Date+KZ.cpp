@@ -51,6 +51,10 @@ std::int64_t minute(const mac::Date& date) { return field(CalendarComponent::min
 std::int64_t second(const mac::Date& date) { return field(CalendarComponent::second, date); }
 
 std::int64_t week(const mac::Date& date) {
+    // The day before only suits a Sunday-first calendar, whose Sundays it moves into the week
+    // before so that weeks run Monday to Sunday; under any other first weekday it would move the
+    // week's last day into the next week, so those calendars count their own weeks.
+    if (Calendar::current().firstWeekday() != 1) return field(CalendarComponent::weekOfYear, date);
     if (month(date) == 1 && day(date) == 1) return 1;
     return field(CalendarComponent::weekOfYear, yesterday(date));
 }

@@ -22,8 +22,9 @@ std::int64_t day(const mac::Date& date);
 std::int64_t hour(const mac::Date& date);
 std::int64_t minute(const mac::Date& date);
 std::int64_t second(const mac::Date& date);
-// 1 on 1 January; otherwise the calendar's week of the year of the day before, so that under a
-// Sunday-first calendar weeks run from Monday to Sunday.
+// Under a Sunday-first calendar 1 on 1 January, otherwise the calendar's week of the year of the
+// day before, so that weeks run from Monday to Sunday; under any other first weekday the calendar's
+// own week of the year.
 std::int64_t week(const mac::Date& date);
 // The English day name of the date; absent only where the calendar has no answer.
 std::optional<Weekday> weekday(const mac::Date& date);

@@ -130,6 +130,30 @@ TEST_F(KitDateTest, WeeksCountFromMondayUnderASundayFirstCalendar) {
     EXPECT_EQ(kz::week(local(2024, 1, 15)), kz::week(local(2024, 1, 14)) + 1);
 }
 
+TEST_F(KitDateTest, WeeksAreTheCalendarsOwnUnderAnyOtherFirstWeekday) {
+    // 1 January 2021 is a Friday; the weeks of 1 to 11 January.
+    struct Case {
+        int firstWeekday, minimumDays;
+        std::vector<std::int64_t> weeks;
+        std::vector<std::pair<int, int>> sameWeek, otherWeek;  // days of January
+    };
+    const std::vector<Case> cases{
+        {1, 1, {1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 3}, {{4, 10}, {1, 3}}, {{3, 4}, {10, 11}}},
+        {2, 4, {53, 53, 53, 1, 1, 1, 1, 1, 1, 1, 2}, {{4, 10}, {1, 3}}, {{3, 4}, {10, 11}}},
+        {7, 1, {1, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3}, {{2, 8}, {9, 11}}, {{1, 2}, {8, 9}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("first weekday " + std::to_string(c.firstWeekday));
+        region().setFirstWeekday(c.firstWeekday);
+        region().setMinimumDaysInFirstWeek(c.minimumDays);
+        std::vector<std::int64_t> weeks;
+        for (int day = 1; day <= 11; ++day) weeks.push_back(kz::week(local(2021, 1, day, 12)));
+        EXPECT_EQ(weeks, c.weeks);
+        for (auto [a, b] : c.sameWeek) EXPECT_TRUE(kz::sameWeek(local(2021, 1, a, 12), local(2021, 1, b, 12))) << a << " and " << b;
+        for (auto [a, b] : c.otherWeek) EXPECT_FALSE(kz::sameWeek(local(2021, 1, a, 12), local(2021, 1, b, 12))) << a << " and " << b;
+    }
+}
+
 TEST_F(KitDateTest, WholeWeeksUnderSundayFirstAndMondayFirstCalendars) {
     struct Case {
         std::optional<int> firstWeekday;
