@@ -11,9 +11,10 @@ ZORVO_FUZZ_TARGET(Base64) {
     std::string text(reinterpret_cast<const char*>(data), size);
     kz::base64Decode(text);
     if (auto decoded = mac::Base64DecodedData(text)) {
-        // Whatever decodes must encode to a text that decodes to the same bytes.
+        // Whatever decodes is whole groups of four, padding included, and must encode to a text of
+        // its own length that decodes to the same bytes.
         std::string encoded = mac::Base64EncodedString(*decoded);
-        if (encoded.size() % 4 != 0 || mac::Base64DecodedData(encoded) != decoded) std::abort();
+        if (text.size() % 4 != 0 || encoded.size() != text.size() || mac::Base64DecodedData(encoded) != decoded) std::abort();
     }
     return 0;
 }

@@ -43,7 +43,10 @@ std::optional<Data> Base64DecodedData(const std::string& text) {
             return std::nullopt;
         }
     }
-    if ((characters.size() + padding) % 4 != 0) return std::nullopt;
+    // The padding is exactly what the last group lacks: none after whole groups, two after two
+    // characters, one after three (RFC 4648); a single character of a group holds no whole byte.
+    std::size_t remainder = characters.size() % 4;
+    if (remainder == 1 || padding != (4 - remainder) % 4) return std::nullopt;
     std::size_t decodedLength = characters.size() * 6 / 8;
     characters.append((4 - characters.size() % 4) % 4, 'A');
 

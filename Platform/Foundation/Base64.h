@@ -13,7 +13,7 @@ namespace mac {
 // One line, however long, padded to a multiple of four characters.
 std::string Base64EncodedString(const Data& data);
 // Strict: every character must be one of the 64 or a final "=", so blanks and line breaks fail; the
-// characters and the padding together must fill whole groups of four. Unused low bits of the last
+// padding must be exactly what fills the last group of four, no more and no less. Unused low bits of the last
 // character are ignored, as Foundation ignores them.
 std::optional<Data> Base64DecodedData(const std::string& text);
 

@@ -45,8 +45,14 @@ TEST(Base64, DecodingRefusesWhatFoundationRefuses) {
         {"Zm9v-_==", std::nullopt},  // the URL alphabet
         {"Zm9v\xc3\xa9", std::nullopt},
         {std::string("Zm\0v", 4), std::nullopt},
+        {"Zm9v====", std::nullopt},  // padding beyond what the length needs
+        {"Zm8==", std::nullopt},
+        {"Zm8=====", std::nullopt},
+        {"Z===", std::nullopt},  // one character holds no whole byte
+        {"Z", std::nullopt},
+        {"====", std::nullopt},
+        {"=", std::nullopt},
         {"Zh==", "f"},  // unused low bits are ignored
-        {"====", ""},
         {"", ""},
     };
     for (const auto& c : cases) {
