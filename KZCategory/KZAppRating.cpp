@@ -1,5 +1,7 @@
 #include "KZAppRating.h"
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -42,6 +44,9 @@ bool hasStoreReceipt() {
     return receipt && mac::NSFileManager::defaultManager()->fileExistsAtPath(receipt->path(), &isDirectory) && !isDirectory;
 }
 
+// The launches a stored count stands for: one that is no integer, or a negative one, counts as none.
+std::int64_t launchesCounted(const mac::Value& stored) { return std::max<std::int64_t>(stored.exactly<std::int64_t>().value_or(0), 0); }
+
 void store(const mac::Dictionary& rating) {
     auto defaults = mac::NSUserDefaults::standardUserDefaults();
     defaults->setObject(rating, kRatingKey);
@@ -72,7 +77,8 @@ void KZAppRating::showWith(const std::string& appID, std::int64_t minExecCount, 
         firstLaunch = mac::Date::now().timeIntervalSince1970();
         rating.set(kFirstLaunchTime, firstLaunch);
     }
-    std::int64_t count = rating[kExecCount].exactly<std::int64_t>().value_or(0) + 1;
+    std::int64_t count = launchesCounted(rating[kExecCount]);
+    if (count < std::numeric_limits<std::int64_t>::max()) ++count;
     rating.set(kExecCount, count);
     store(rating);
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "AppKit/NSWorkspace.h"
 #include "Dispatch/Clock.h"
@@ -109,6 +110,26 @@ TEST_F(KZAppRatingTest, AFirstLaunchTimeOfZeroOrOfAnotherTypeRestartsTheWait) {
     defaults()->setObject("not a dictionary", "KZAppRating");
     launch(5);
     EXPECT_EQ(count(), 1);
+}
+
+TEST_F(KZAppRatingTest, AStoredCountAtItsLimitStaysThereAndADamagedOneCountsAsNone) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        Value stored;
+        std::int64_t counted;
+    };
+    const std::vector<Case> cases{
+        {kMax, kMax}, {kMax - 1, kMax}, {std::int64_t{-1}, 1}, {std::numeric_limits<std::int64_t>::min(), 1},
+        {std::numeric_limits<std::uint64_t>::max(), 1}, {2.5, 1}, {Data{1}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.description());
+        defaults()->setObject(Dictionary{{"AppRateExecCount", c.stored}}, "KZAppRating");
+        KZAppRating::showWith("5550102938", 2, 0, 0, kDelay);
+        EXPECT_EQ(stored()["AppRateExecCount"], Value(c.counted));
+        runFor(kDelay + 0.1);
+    }
+    EXPECT_EQ(prompts(), 2u) << "only the counts at their limit reach the threshold";
 }
 
 TEST_F(KZAppRatingTest, BeforeMacOS15TheStoresWriteReviewPageOpens) {
