@@ -107,7 +107,7 @@ std::optional<std::string> appendingPathExtension(const std::string& path, const
     return mac::stringByAppendingPathExtension(path, extension);
 }
 
-mac::URL fileUrl(const std::string& path) { return mac::URL::fileURL(path); }
+mac::URL fileUrl(const std::string& path) { return mac::URL::fileURLWithPath(path); }
 std::optional<mac::URL> url(const std::string& text) { return mac::URL::make(text); }
 
 }  // namespace kz

@@ -34,7 +34,8 @@ std::vector<std::string> pathComponents(const std::string& path);
 std::string appendingPathComponent(const std::string& path, const std::string& component);
 // Absent where the platform refuses: an empty path, the root, an empty extension or one with a "/".
 std::optional<std::string> appendingPathExtension(const std::string& path, const std::string& extension);
-// A file link for the path (a relative one from the working folder).
+// A file link for the path (a relative one from the working folder), ending in "/" when the path
+// does or names an existing folder, as the bookmark store's keys do.
 mac::URL fileUrl(const std::string& path);
 // The text parsed as a link; absent when it is none.
 std::optional<mac::URL> url(const std::string& text);

@@ -5,6 +5,7 @@
 #include "AppKit/NSColor.h"
 #include "Foundation/NSUserDefaults.h"
 #include "Foundation/URLBookmarks.h"
+#include "KZKit/String+KZPath.h"
 #include "ObjC/SharedInstance.h"
 #include "Sim/FilePanels.h"
 #include "Sim/SecurityScope.h"
@@ -84,6 +85,14 @@ TEST_F(KZFileAccessTest, AChosenFolderIsStoredAndLoadedAgainAtTheNextLaunch) {
     EXPECT_TRUE(reachable("/Volumes/Backup/Photos"));
     EXPECT_TRUE(access()->loadAccess("/Volumes/Backup/Photos"));
     EXPECT_FALSE(access()->loadAccess("/Volumes/Media"));
+}
+
+TEST_F(KZFileAccessTest, TheKitsLinkOfAFolderPathFindsTheFoldersBookmark) {
+    answer(PanelAnswer::choose("/Volumes/Backup"));
+    ASSERT_TRUE(access()->requestAccess("/Volumes/Backup", false));
+    laterLaunch();
+    EXPECT_TRUE(access()->loadAccess(kz::fileUrl("/Volumes/Backup")));
+    EXPECT_TRUE(reachable("/Volumes/Backup"));
 }
 
 TEST_F(KZFileAccessTest, TheDelegateEnablesOnlyTheRequestedFolder) {

@@ -128,3 +128,22 @@ TEST(StringPathWrappers, ThePlatformsPathOperations) {
     EXPECT_EQ(kz::url("https://example.com/x")->host(), "example.com");
     EXPECT_FALSE(kz::url("not a link"));
 }
+
+TEST_F(StringPathTest, FileLinksOfFoldersEndWithASlash) {
+    writeFile("/Users/tester/Folder/file.txt", "x");
+    struct Case {
+        std::string path, link;
+    };
+    const std::vector<Case> cases{
+        {"/Users/tester/Folder", "file:///Users/tester/Folder/"},
+        {"/Users/tester/Folder/", "file:///Users/tester/Folder/"},
+        {"/Users/tester/Folder/file.txt", "file:///Users/tester/Folder/file.txt"},
+        {"/Users/tester/Missing", "file:///Users/tester/Missing"},
+        {"/Users/tester/Missing/", "file:///Users/tester/Missing/"},
+        {"/", "file:///"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(kz::fileUrl(c.path).absoluteString(), c.link);
+    }
+}
