@@ -62,7 +62,7 @@ std::shared_ptr<KZSystemBeep> KZSystemBeep::make() {
 
 KZSystemBeep::~KZSystemBeep() { mac::NSDistributedNotificationCenter::defaultCenter()->removeObserver(this); }
 
-bool KZSystemBeep::isRememberable(float volume) { return std::isfinite(volume) && volume != muteVolume; }
+bool KZSystemBeep::isRememberable(float volume) { return volume >= 0 && volume <= 1 && volume != muteVolume; }
 
 void KZSystemBeep::closeSystemBeep() { setSystemBeepVolume(muteVolume); }
 

@@ -58,7 +58,7 @@ private:
     static std::shared_ptr<KZSystemBeep> make();
     // The shell read of the global preference, debounced by refreshSystemBeepVolume_.
     static void refreshFromPreference();
-    // The mute level and a volume that could not be read are never remembered.
+    // The mute level, a volume outside 0...1 and one that could not be read are never remembered.
     static bool isRememberable(float volume);
 
     float beepVolumeValue_ = 0;

@@ -123,6 +123,9 @@ TEST_F(KZSystemBeepTest, ReadsThatGiveNoVolumeLeaveTheRememberedOne) {
         {"0.5 percent", "✅ refreshSystemBeepVolume 执行成功: 0.5 percent\n"},
         {"nan", "✅ refreshSystemBeepVolume 执行成功: nan\n"},
         {"inf", "✅ refreshSystemBeepVolume 执行成功: inf\n"},
+        {"-1", "✅ refreshSystemBeepVolume 执行成功: -1\n"},
+        {"-0.01", "✅ refreshSystemBeepVolume 执行成功: -0.01\n"},
+        {"1.5", "✅ refreshSystemBeepVolume 执行成功: 1.5\n"},
         {"", "✅ refreshSystemBeepVolume 执行成功: \n"},
     };
     for (const auto& c : cases) {
