@@ -61,7 +61,7 @@ AppEnvironment classify(const std::string& report) {
 
 AppEnvironment detectAppEnvironment() {
     ChildRun child =
-        ChildRun::run("/usr/bin/codesign", {"-dv", "--verbose=4", mac::NSBundle::main()->bundlePath()}, ChildStreams::sharedPipe);
+        ChildRun::run("/usr/bin/codesign", {"-dv", "--verbose=4", PathArgument(mac::NSBundle::main()->bundlePath())}, ChildStreams::sharedPipe);
     AppEnvironment result = AppEnvironment::other;
     if (child.launchError) {
         note("Get AppRunningEnvironment error: " + *child.launchError);

@@ -40,6 +40,8 @@ ChildRun ChildRun::run(const std::string& path, const std::vector<std::string>& 
     return result;
 }
 
+std::string PathArgument(const std::string& path) { return path.empty() || path[0] != '-' ? path : "./" + path; }
+
 std::string TrimmedUTF8(const mac::Data& bytes) {
     std::string text(bytes.begin(), bytes.end());
     if (!mac::IsValidUTF8(text)) return {};

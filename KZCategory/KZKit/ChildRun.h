@@ -25,6 +25,10 @@ struct ChildRun {
     static ChildRun run(const std::string& path, const std::vector<std::string>& arguments, ChildStreams streams);
 };
 
+// A path as a program's argument: one that starts with "-" gets "./" before it, so that the program
+// never reads it as an option; the same file either way.
+std::string PathArgument(const std::string& path);
+
 // The bytes as UTF-8 text trimmed of blanks and line ends at both ends; the empty text when they
 // are not valid UTF-8.
 std::string TrimmedUTF8(const mac::Data& bytes);

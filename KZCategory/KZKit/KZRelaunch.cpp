@@ -3,6 +3,7 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/Process.h"
 #include "Foundation/ProcessInfo.h"
+#include "KZKit/ChildRun.h"
 #include "KZKit/PrintLine.h"
 
 namespace kz {
@@ -10,7 +11,7 @@ namespace kz {
 bool LaunchNewInstance(std::string* error, const std::map<std::string, std::string>& environment) {
     auto relaunch = mac::Process::make();
     relaunch->setLaunchPath("/usr/bin/open");
-    relaunch->setArguments({"-n", mac::NSBundle::main()->bundlePath()});
+    relaunch->setArguments({"-n", PathArgument(mac::NSBundle::main()->bundlePath())});
     if (!environment.empty()) {
         auto inherited = mac::ProcessInfo::processInfo().environment();
         for (const auto& [name, value] : environment) inherited[name] = value;

@@ -46,7 +46,7 @@ bool OpenUrl(const std::string& link) {
 }
 
 bool OpenFilePath(const std::string& path) {
-    ChildRun child = ChildRun::run("/usr/bin/open", {path}, ChildStreams::sharedPipe);
+    ChildRun child = ChildRun::run("/usr/bin/open", {PathArgument(path)}, ChildStreams::sharedPipe);
     if (child.launchError) {
         note("OpenFilePath: " + path + " run error: " + *child.launchError, "OpenFilePath(_:)", __LINE__);
         return false;

@@ -15,7 +15,8 @@ namespace kz {
 void RestartApp();
 // Opens the link through the workspace; false for a text that is no link or a link nothing opens.
 bool OpenUrl(const std::string& link);
-// Opens the path with "/usr/bin/open" and waits; true when it exits with status 0.
+// Opens the path with "/usr/bin/open" and waits; true when it exits with status 0. The path reaches
+// the program as a path, even one that starts with "-".
 bool OpenFilePath(const std::string& path);
 // Runs the command line with "/bin/bash" "-c"; `argus` become the shell's positional parameters, the
 // first as its script name. The trimmed standard output (empty when it is not UTF-8) when the shell

@@ -88,6 +88,15 @@ TEST_F(KitProcessTest, FilePathsOpenThroughOpen) {
     EXPECT_TRUE(runUntil([&] { return std::filesystem::exists(host("/Users/tester/opened")); }));
 }
 
+TEST_F(KitProcessTest, APathThatLooksLikeAnOptionReachesOpenAsAPath) {
+    std::string folder = std::filesystem::current_path().string();
+    for (std::string path : {"-R", "-aTerminal", "--help"}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(kz::OpenFilePath(path));
+        EXPECT_EQ(logged(), "OpenFilePath: " + path + " error: The file " + folder + "/" + path + " does not exist.\n");
+    }
+}
+
 TEST_F(KitProcessTest, LinksOpenThroughTheWorkspace) {
     EXPECT_TRUE(kz::OpenUrl("https://example.com/page"));
     EXPECT_EQ(logged(), "Open url: https://example.com/page");
