@@ -77,7 +77,7 @@ std::string KZLogListText(const mac::Array& list, std::uint8_t level) {
 
 std::string KZLogDataText(const mac::Data& data) {
     // Containers deeper than the formatters ever expand are read as empty.
-    if (auto value = mac::JSONSerialization::jsonObject(data, KZLogMaxLevel + 2)) {
+    if (auto value = mac::JSONSerialization::jsonObject(data, {.maxDepth = KZLogMaxLevel + 2})) {
         const mac::Array* list = value->array();
         return dataFrame(oneLine(list ? KZLogListText(*list, 0) : KZLogDictionaryText(*value->dictionary(), 0)));
     }

@@ -18,7 +18,7 @@ const mac::Dictionary* firstResult(const mac::Dictionary& answer) {
 
 KZUpdateLookup KZUpdateLookup::read(const mac::Data& answer, const std::optional<std::string>& appVersion) {
     KZUpdateLookup lookup;
-    auto value = mac::JSONSerialization::jsonObject(answer);
+    auto value = mac::JSONSerialization::jsonObject(answer, {.maxBytes = kMaxAnswerBytes, .maxValues = kMaxAnswerValues});
     if (!value) {
         lookup.error = value.error();
         return lookup;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,11 @@ struct KZUpdateLookup {
     std::string version;
     std::string releaseNotes;  // empty when the store gives none
     std::string appVersion;
+
+    // The store answers a lookup of one application in some kilobytes: an answer larger than this,
+    // or of more values, is not read (unreadable, `error` says which bound it passed).
+    static constexpr std::size_t kMaxAnswerBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kMaxAnswerValues = std::size_t{1} << 16;
 
     // Reads an answer against this application's "CFBundleShortVersionString" (absent when the
     // bundle has none, which makes no offer usable).

@@ -22,7 +22,7 @@ std::string withoutTag(const std::exception& e) {
 // (the top at 0) gets its contents only while d < maxDepth; deeper ones stay empty.
 class ValueBuilder : public nlohmann::json_sax<Json> {
 public:
-    explicit ValueBuilder(std::size_t maxDepth) : maxDepth_(maxDepth) {}
+    ValueBuilder(std::size_t maxDepth, std::size_t maxValues) : maxDepth_(maxDepth), maxValues_(maxValues) {}
 
     std::optional<Value> result() { return std::move(result_); }
 
@@ -60,6 +60,10 @@ private:
 
     bool add(Value value) {
         if (skipping_ > 0) return true;
+        if (++values_ > maxValues_) {
+            error_ = "more than " + std::to_string(maxValues_) + " values";
+            return false;
+        }
         if (open_.empty()) {
             result_ = std::move(value);
         } else if (Array* list = open_.back().container.array()) {
@@ -89,6 +93,8 @@ private:
     }
 
     std::size_t maxDepth_;
+    std::size_t maxValues_;
+    std::size_t values_ = 0;  // built so far
     std::vector<Open> open_;
     std::size_t skipping_ = 0;  // containers entered below the depth limit
     std::optional<Value> result_;
@@ -133,9 +139,9 @@ std::optional<Json> jsonFromValue(const Value& value, std::size_t depth, bool ab
 }
 }  // namespace
 
-Result<Value> JSONSerialization::jsonObject(const Data& data, std::size_t maxDepth) {
-    if (data.size() > kMaxBytes) return Result<Value>::failure("larger than " + std::to_string(kMaxBytes >> 20) + " MiB");
-    ValueBuilder builder(maxDepth);
+Result<Value> JSONSerialization::jsonObject(const Data& data, const JSONReadingLimits& limits) {
+    if (data.size() > limits.maxBytes) return Result<Value>::failure("larger than " + std::to_string(limits.maxBytes >> 20) + " MiB");
+    ValueBuilder builder(limits.maxDepth, limits.maxValues);
     try {
         if (!Json::sax_parse(data.begin(), data.end(), &builder)) return Result<Value>::failure(builder.error());
     } catch (const Json::exception& e) {

@@ -3,7 +3,9 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
@@ -30,6 +32,23 @@ std::size_t HeapBytesInUse() {
     // Small blocks in the arenas plus the large ones glibc maps on their own.
     return info.uordblks + info.hblkhd;
 #endif
+}
+
+std::size_t PeakHeapBytesDuring(const std::function<void()>& work) {
+    const std::size_t start = HeapBytesInUse();
+    std::atomic<std::size_t> peak{start};
+    std::atomic<bool> done{false};
+    std::thread sampler([&] {
+        while (!done) {
+            std::size_t now = HeapBytesInUse();
+            if (now > peak) peak = now;
+            std::this_thread::yield();
+        }
+    });
+    work();
+    done = true;
+    sampler.join();
+    return peak - start;
 }
 
 std::size_t ResidentBytes() {

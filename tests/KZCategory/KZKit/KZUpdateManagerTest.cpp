@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include "Testing/HTTPSServer.h"
+#include "Testing/HeapUsage.h"
 #include "Testing/MachineTest.h"
 
 using namespace mac;
@@ -217,6 +218,37 @@ TEST_F(KZUpdateManagerTest, LookupAnswersWithoutAnOffer) {
     }
     EXPECT_TRUE(offers.empty());
     for (const auto& url : requestedURLs()) EXPECT_EQ(url, lookupURL());  // the policy is never fetched
+}
+
+TEST_F(KZUpdateManagerTest, AnAnswerLargerThanALookupNeedsIsNotRead) {
+    std::string emptyLists = "[";
+    while (emptyLists.size() < 15'000'000) emptyLists += "[],";
+    std::string manyValues = R"({"resultCount": 1, "results": [{"version": "9.0", "screenshotUrls": [)";
+    for (int i = 0; i < 70000; ++i) manyValues += "0,";
+    struct Case {
+        const char* name;
+        std::string answer, printed;
+        std::size_t offers;
+    };
+    const Case cases[] = {
+        // Some 5 million values: about 800 MB once built.
+        {"15 MB of empty lists", emptyLists + "[]]", "JSON parsing error: larger than 1 MiB\n", 0},
+        {"70,000 values in 0.2 MB", manyValues + "0]}]}", "JSON parsing error: more than 65536 values\n", 0},
+        {"an offer with long notes", lookupAnswer("9.0", std::string(1000000, 'n')), "", 1},
+    };
+    configure(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.answer("/lookup", c.answer);
+        testing::internal::CaptureStdout();
+        std::size_t peak = test::PeakHeapBytesDuring([&] { check(false); });
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_EQ(offers.size(), c.offers);
+        // The answer itself travels, in a copy or two; what it builds stays small.
+        EXPECT_LT(peak, std::size_t{96} << 20) << "peak " << peak << " bytes above the start";
+        offers.clear();
+    }
+    EXPECT_TRUE(machine().shownAlerts().empty()) << "an answer that is not read tells the user nothing";
 }
 
 TEST_F(KZUpdateManagerTest, AFailedLookupEndsTheCheckSilently) {

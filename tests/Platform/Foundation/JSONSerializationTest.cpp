@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+
+#include "Testing/HeapUsage.h"
 
 using namespace mac;
 
@@ -29,7 +32,7 @@ TEST(JSONSerialization, OnlyAListOrADictionaryAtTheTopIsADocument) {
 }
 
 TEST(JSONSerialization, ContainersDeeperThanAskedReadEmpty) {
-    auto value = JSONSerialization::jsonObject(jsonBytes("[[[1]]]"), 2);
+    auto value = JSONSerialization::jsonObject(jsonBytes("[[[1]]]"), {.maxDepth = 2});
     ASSERT_TRUE(value);
     // Each level spelt as a Value: compilers read a braced list of one list differently.
     EXPECT_EQ(*value, Value(Array{Value(Array{Value(Array{})})}));
@@ -41,6 +44,44 @@ TEST(JSONSerialization, DocumentsLargerThanTheBoundAreNotRead) {
     std::string large = "[\"" + std::string(JSONSerialization::kMaxBytes, 'a') + "\"]";
     EXPECT_FALSE(JSONSerialization::jsonObject(jsonBytes(large)));
     EXPECT_TRUE(JSONSerialization::jsonObject(jsonBytes("[\"" + std::string(1000, 'a') + "\"]")));
+}
+
+TEST(JSONSerialization, AReadBuildsNoMoreValuesThanItsBound) {
+    // Every list, dictionary entry and element counts once; what lies below the depth is not built.
+    struct Case {
+        std::string text;
+        std::size_t maxValues, maxDepth;
+        bool read;
+    };
+    const std::vector<Case> cases{
+        {"[[],[]]", 3, 256, true},
+        {"[[],[]]", 2, 256, false},
+        {R"({"a":1,"b":[]})", 3, 256, true},
+        {R"({"a":1,"b":[]})", 2, 256, false},
+        {"[[[1,2,3,4]]]", 3, 2, true},
+        {"[[[1,2,3,4]]]", 3, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + " within " + std::to_string(c.maxValues) + " values, depth " + std::to_string(c.maxDepth));
+        auto value = JSONSerialization::jsonObject(jsonBytes(c.text), {.maxValues = c.maxValues, .maxDepth = c.maxDepth});
+        EXPECT_EQ(static_cast<bool>(value), c.read);
+        if (!c.read) {
+            EXPECT_EQ(value.error(), "more than " + std::to_string(c.maxValues) + " values");
+        }
+    }
+}
+
+TEST(JSONSerialization, ADocumentOfManyEmptyListsStaysWithinTheBoundOfValues) {
+    // 15 MB of empty lists: some 5 million values, which would take about 800 MB once built.
+    std::string text = "[";
+    while (text.size() < 15'000'000) text += "[],";
+    text += "[]]";
+    const Data document = jsonBytes(text);
+    std::optional<Result<Value>> value;
+    std::size_t peak = test::PeakHeapBytesDuring([&] { value = JSONSerialization::jsonObject(document); });
+    EXPECT_FALSE(*value);
+    EXPECT_EQ(value->error(), "more than " + std::to_string(JSONSerialization::kMaxValues) + " values");
+    EXPECT_LT(peak, std::size_t{64} << 20) << "peak " << peak << " bytes above the start";
 }
 
 TEST(JSONSerialization, WritesOneLineAndRefusesWhatJSONCannotHold) {
