@@ -89,10 +89,11 @@ void KZSystemBeep::refreshFromPreference() {
         return;
     }
     if (child.status != 0) {
-        PrintLine("❌ refreshSystemBeepVolume 执行失败: " + TrimmedUTF8(child.errorOutput));
+        PrintLine("❌ refreshSystemBeepVolume 执行失败: " + TrimmedUTF8(child.errorOutput, child.errorOutputDropped));
         return;
     }
-    std::string output = TrimmedUTF8(child.output);
+    // A cut output (its last line says so) never reads as a number.
+    std::string output = TrimmedUTF8(child.output, child.outputDropped);
     PrintLine("✅ refreshSystemBeepVolume 执行成功: " + output);
     auto volume = floatValue(output);
     if (volume && isRememberable(*volume)) shared()->setBeepVolumeValue(*volume);

@@ -66,7 +66,7 @@ AppEnvironment detectAppEnvironment() {
     if (child.launchError) {
         note("Get AppRunningEnvironment error: " + *child.launchError);
     } else {
-        std::string report = TrimmedUTF8(child.output);
+        std::string report = TrimmedUTF8(child.output, child.outputDropped);
         if (child.status != 0) {
             note("Get AppRunningEnvironment error: " + report);
             return AppEnvironment::other;

@@ -36,14 +36,18 @@ ChildRun ChildRun::run(const std::string& path, const std::vector<std::string>& 
     process->waitUntilExit();
     result.status = process->terminationStatus();
     result.output = output->readDataToEndOfFile();
-    if (errorOutput) result.errorOutput = errorOutput->readDataToEndOfFile();
+    result.outputDropped = output->droppedByteCount();
+    if (errorOutput) {
+        result.errorOutput = errorOutput->readDataToEndOfFile();
+        result.errorOutputDropped = errorOutput->droppedByteCount();
+    }
     return result;
 }
 
 std::string PathArgument(const std::string& path) { return path.empty() || path[0] != '-' ? path : "./" + path; }
 
-std::string TrimmedUTF8(const mac::Data& bytes) {
-    std::string text(bytes.begin(), bytes.end());
+std::string TrimmedUTF8(const mac::Data& bytes, std::uint64_t dropped) {
+    std::string text = mac::KeptOutputText(bytes, dropped);
     if (!mac::IsValidUTF8(text)) return {};
     return mac::NSCharacterSet::whitespaceAndNewlineCharacterSet().trimming(text);
 }

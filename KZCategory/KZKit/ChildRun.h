@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,12 +16,14 @@ enum class ChildStreams {
     outputOnly,     // output into a pipe; input and error the null device
 };
 
-// One child process run to its end on the calling thread, everything it wrote collected.
+// One child process run to its end on the calling thread, what it wrote collected: the first
+// 16 MiB of each stream, the rest read and dropped (the platform's pipes keep no more), and counted.
 struct ChildRun {
     std::optional<std::string> launchError;  // why it could not start; then nothing else is set
     int status = 0;
     mac::Data output;       // standard output, and standard error too when they share a pipe
     mac::Data errorOutput;  // standard error when it has a pipe of its own
+    std::uint64_t outputDropped = 0, errorOutputDropped = 0;
 
     static ChildRun run(const std::string& path, const std::vector<std::string>& arguments, ChildStreams streams);
 };
@@ -30,7 +33,7 @@ struct ChildRun {
 std::string PathArgument(const std::string& path);
 
 // The bytes as UTF-8 text trimmed of blanks and line ends at both ends; the empty text when they
-// are not valid UTF-8.
-std::string TrimmedUTF8(const mac::Data& bytes);
+// are not valid UTF-8. When `dropped` bytes followed them, a last line says so.
+std::string TrimmedUTF8(const mac::Data& bytes, std::uint64_t dropped = 0);
 
 }  // namespace kz

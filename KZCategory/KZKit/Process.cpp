@@ -2,6 +2,7 @@
 
 #include "AppKit/NSApplication.h"
 #include "AppKit/NSWorkspace.h"
+#include "Foundation/Process.h"
 #include "Foundation/UnicodeText.h"
 #include "KZKit/ChildRun.h"
 #include "KZKit/KZRelaunch.h"
@@ -11,8 +12,10 @@ namespace kz {
 
 namespace {
 
-void note(const std::string& message, const char* function, int line) {
-    KZLog({message}, KZLogStyle::default_(), __FILE__, function, line);
+// The message is made only while logging is on: it may hold megabytes of a child's output.
+template <class Message>
+void note(const Message& message, const char* function, int line) {
+    if (KZ_LOG_RELEASE.load(std::memory_order_relaxed)) KZLog({message()}, KZLogStyle::default_(), __FILE__, function, line);
 }
 
 // The two command runners differ only in what they start and how their messages name it.
@@ -20,15 +23,15 @@ std::optional<std::string> runCommand(const std::string& executable, const std::
                                       const std::string& shown, const char* function) {
     ChildRun child = ChildRun::run(executable, arguments, ChildStreams::separatePipes);
     if (child.launchError) {
-        note("❌ " + shown + "' 发生错误: " + *child.launchError, function, __LINE__);
+        note([&] { return "❌ " + shown + "' 发生错误: " + *child.launchError; }, function, __LINE__);
         return std::nullopt;
     }
-    std::string output = TrimmedUTF8(child.output);
+    std::string output = TrimmedUTF8(child.output, child.outputDropped);
     if (child.status != 0) {
-        note("❌ " + shown + "' 执行失败: " + TrimmedUTF8(child.errorOutput), function, __LINE__);
+        note([&] { return "❌ " + shown + "' 执行失败: " + TrimmedUTF8(child.errorOutput, child.errorOutputDropped); }, function, __LINE__);
         return std::nullopt;
     }
-    note("✅ " + shown + "' 执行成功:\n" + output, function, __LINE__);
+    note([&] { return "✅ " + shown + "' 执行成功:\n" + output; }, function, __LINE__);
     return output;
 }
 
@@ -40,7 +43,7 @@ void RestartApp() {
 }
 
 bool OpenUrl(const std::string& link) {
-    note("Open url: " + link, "OpenUrl(_:)", __LINE__);
+    note([&] { return "Open url: " + link; }, "OpenUrl(_:)", __LINE__);
     auto url = mac::URL::make(link);
     return url && mac::NSWorkspace::shared()->openURL(*url);
 }
@@ -48,12 +51,16 @@ bool OpenUrl(const std::string& link) {
 bool OpenFilePath(const std::string& path) {
     ChildRun child = ChildRun::run("/usr/bin/open", {PathArgument(path)}, ChildStreams::sharedPipe);
     if (child.launchError) {
-        note("OpenFilePath: " + path + " run error: " + *child.launchError, "OpenFilePath(_:)", __LINE__);
+        note([&] { return "OpenFilePath: " + path + " run error: " + *child.launchError; }, "OpenFilePath(_:)", __LINE__);
         return false;
     }
     if (child.status == 0) return true;
-    std::string output(child.output.begin(), child.output.end());
-    note("OpenFilePath: " + path + " error: " + (mac::IsValidUTF8(output) ? output : "Unknown"), "OpenFilePath(_:)", __LINE__);
+    note(
+        [&] {
+            std::string output = mac::KeptOutputText(child.output, child.outputDropped);
+            return "OpenFilePath: " + path + " error: " + (mac::IsValidUTF8(output) ? output : "Unknown");
+        },
+        "OpenFilePath(_:)", __LINE__);
     return false;
 }
 

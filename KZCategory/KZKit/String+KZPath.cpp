@@ -81,7 +81,8 @@ std::vector<std::string> parseFilePaths(const std::string& text) {
         return paths;
     }
     std::string output(child.output.begin(), child.output.end());
-    if (child.status != 0 || !mac::IsValidUTF8(output)) return paths;
+    // Paths cut short by the output's bound would name other files.
+    if (child.status != 0 || child.outputDropped > 0 || !mac::IsValidUTF8(output)) return paths;
     std::size_t start = 0;
     while (start < output.size()) {
         std::size_t end = output.find('\0', start);

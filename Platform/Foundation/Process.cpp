@@ -26,6 +26,7 @@ struct Pipe::Buffer {
     std::mutex mutex;
     std::condition_variable changed;
     Data data;
+    std::uint64_t dropped = 0;
     bool started = false;
     bool closed = false;
 };
@@ -70,6 +71,28 @@ Data Pipe::readDataToEndOfFile() {
     return buffer_->data;
 }
 
+std::uint64_t Pipe::droppedByteCount() {
+    std::unique_lock lock(buffer_->mutex);
+    buffer_->changed.wait(lock, [&] { return !buffer_->started || buffer_->closed; });
+    return buffer_->dropped;
+}
+
+std::string KeptOutputText(const Data& kept, std::uint64_t droppedBytes) {
+    std::string text(kept.begin(), kept.end());
+    if (droppedBytes == 0) return text;
+    // A character cut short: its lead byte announces more continuation bytes than follow it.
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    std::size_t continuation = text.size();
+    while (continuation > 0 && text.size() - continuation < 3 && (byte(continuation - 1) & 0xc0) == 0x80) --continuation;
+    if (continuation > 0 && byte(continuation - 1) >= 0xc0) {
+        std::size_t lead = continuation - 1;
+        std::size_t length = byte(lead) >= 0xf0 ? 4 : byte(lead) >= 0xe0 ? 3 : 2;
+        if (text.size() - lead < length) text.resize(lead);
+    }
+    return text + "\n[output cut: " + std::to_string(droppedBytes) + " bytes after the first " + std::to_string(Pipe::kMaxKeptBytes >> 20) +
+           " MiB dropped]";
+}
+
 Process::Process() = default;
 
 std::optional<URL> Process::executableURL() const {
@@ -89,6 +112,15 @@ bool Process::check(std::string* error) const {
     };
     if (exit_) return fail("The process has already been launched.");
     if (launchPath_.empty()) return fail("No executable was given to the process.");
+    // The kernel takes each of these as a C string: a NUL would silently end it early.
+    auto holdsNUL = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+    const std::string cannotReceive = " holds a NUL character, which no program can receive.";
+    if (holdsNUL(launchPath_)) return fail("The executable's path" + cannotReceive);
+    if (holdsNUL(currentDirectory_)) return fail("The working folder's path" + cannotReceive);
+    if (std::any_of(arguments_.begin(), arguments_.end(), holdsNUL)) return fail("An argument" + cannotReceive);
+    if (environment_ && std::any_of(environment_->begin(), environment_->end(),
+                                    [&](const auto& entry) { return holdsNUL(entry.first) || holdsNUL(entry.second); }))
+        return fail("The environment" + cannotReceive);
     auto& machine = sim::Machine::shared();
     std::string executable = machine.hostPath(launchPath_);
     struct stat info {};
@@ -174,7 +206,10 @@ bool Process::run(std::string* error) {
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) break;
                 std::lock_guard lock(buffer->mutex);
-                buffer->data.insert(buffer->data.end(), chunk, chunk + n);
+                std::size_t room = Pipe::kMaxKeptBytes - std::min(buffer->data.size(), Pipe::kMaxKeptBytes);
+                std::size_t kept = std::min(room, static_cast<std::size_t>(n));
+                buffer->data.insert(buffer->data.end(), chunk, chunk + kept);
+                buffer->dropped += static_cast<std::size_t>(n) - kept;
             }
             close(fd);
             std::lock_guard lock(buffer->mutex);

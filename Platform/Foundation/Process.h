@@ -16,15 +16,22 @@
 namespace mac {
 
 // A channel from a child process's output. The process drains it while it runs, so a child that
-// writes a lot never stalls on a full pipe, and reading after the child ended loses nothing.
+// writes a lot never stalls on a full pipe, and reading after the child ended loses nothing of what
+// it kept: the first kMaxKeptBytes. Whatever a child writes beyond them is read and dropped, and
+// counted, so that no child can make this process hold more.
 class Pipe : public NSObject {
     MAC_OBJECT(Pipe)
 public:
+    static constexpr std::size_t kMaxKeptBytes = std::size_t{16} << 20;
+
     static std::shared_ptr<Pipe> make() { return alloc<Pipe>(); }
 
-    // Everything written into the pipe, once every writer has closed it (the child and whatever it
-    // handed the pipe to). A pipe no process was started with reads as empty at once.
+    // What was written into the pipe, up to kMaxKeptBytes, once every writer has closed it (the
+    // child and whatever it handed the pipe to). A pipe no process was started with reads as empty
+    // at once.
     Data readDataToEndOfFile();
+    // The bytes written beyond the kept ones, once every writer has closed the pipe.
+    std::uint64_t droppedByteCount();
 
 private:
     friend class Process;
@@ -32,6 +39,11 @@ private:
     Pipe();
     std::shared_ptr<Buffer> buffer_;
 };
+
+// What a pipe kept of a child's output, as text for whoever reads it: unchanged when nothing was
+// dropped; otherwise without a UTF-8 character the cut left incomplete at its end, and with a last
+// line that says how many bytes were dropped after it.
+std::string KeptOutputText(const Data& kept, std::uint64_t droppedBytes);
 
 // Where a child's output stream goes: where this process's goes (nothing set), a pipe, or a file handle.
 using ProcessOutput = std::variant<std::monostate, std::shared_ptr<Pipe>, std::shared_ptr<FileHandle>>;
@@ -72,7 +84,8 @@ public:
     void setStandardError(std::shared_ptr<FileHandle> handle) { standardError_ = std::move(handle); }
 
     // Starts the child. False, with the reason as macOS words it in `error`, when the executable or
-    // the working folder is missing or cannot be used, or the process was already started.
+    // the working folder is missing or cannot be used, or the process was already started; also when
+    // a path, an argument or the environment holds a NUL character, which would cut it short.
     bool run(std::string* error = nullptr);
     // Blocks until the child has ended; returns at once when it was never started.
     void waitUntilExit();

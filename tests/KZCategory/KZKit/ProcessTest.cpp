@@ -66,6 +66,27 @@ TEST_F(KitProcessTest, ALargeOutputIsCollectedWhole) {
     EXPECT_EQ(output->find_first_not_of('a'), std::string::npos);
 }
 
+TEST_F(KitProcessTest, OutputBeyondTheBoundIsCutAtACharacterAndTheResultSaysSo) {
+    // Six million "€" of three bytes each: 16 MiB ends one byte into a character. (Unlogged: the
+    // log would format the whole output.)
+    kz::KZ_LOG_RELEASE = false;
+    auto output = kz::ExecuteCMD("yes € | tr -d '\\n' | head -c 18000000");
+    ASSERT_TRUE(output);
+    const std::size_t kept = 3 * 5592405;  // whole characters only: the text is UTF-8, so not empty
+    const std::string note = "\n[output cut: 1222784 bytes after the first 16 MiB dropped]";
+    ASSERT_EQ(output->size(), kept + note.size());
+    EXPECT_EQ(output->substr(kept - 6), "€€" + note);
+}
+
+TEST_F(KitProcessTest, ArgumentsHoldingANulAreRefusedNotCut) {
+    const std::string refused = "An argument holds a NUL character, which no program can receive.";
+    const std::string nul("a\0b", 3);
+    EXPECT_EQ(kz::ExecuteCustomCMD("/bin/echo", {"x", nul}), std::nullopt);
+    EXPECT_EQ(logged(), "❌ custom cmd '/bin/echo x " + nul + "' 发生错误: " + refused);
+    EXPECT_EQ(kz::ExecuteCMD("echo \"$1\"", std::vector<std::string>{"zero", nul}), std::nullopt);
+    EXPECT_EQ(logged(), "❌ cmd '/bin/bash -c echo \"$1\"' 发生错误: " + refused);
+}
+
 TEST_F(KitProcessTest, CustomCommandsRunTheExecutableWithExactlyTheArguments) {
     EXPECT_EQ(kz::ExecuteCustomCMD("/bin/echo", {"a  b", "c"}), "a  b c");
     EXPECT_EQ(logged(), "✅ custom cmd '/bin/echo a  b c' 执行成功:\na  b c");

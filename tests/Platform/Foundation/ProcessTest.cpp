@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Testing/HeapUsage.h"
 #include "Testing/MachineTest.h"
 
 using namespace mac;
@@ -84,6 +85,47 @@ TEST_F(ProcessTest, LargeOutputIsDrainedWhileTheChildRuns) {
     EXPECT_TRUE(Pipe::make()->readDataToEndOfFile().empty());
 }
 
+TEST_F(ProcessTest, OutputBeyondTheBoundIsDrainedAndDroppedAndCounted) {
+    // 200 MB on the output and 20 MB on the error: each pipe keeps its first 16 MiB.
+    auto process = shell("head -c 200000000 /dev/zero; head -c 20000000 /dev/zero >&2; exit 4");
+    auto out = Pipe::make(), err = Pipe::make();
+    process->setStandardOutput(out);
+    process->setStandardError(err);
+    const std::size_t before = test::HeapBytesInUse();
+    ASSERT_TRUE(process->run());
+    process->waitUntilExit();
+    EXPECT_EQ(process->terminationStatus(), 4) << "the child ran to its end";
+    Data kept = out->readDataToEndOfFile(), keptErrors = err->readDataToEndOfFile();
+    EXPECT_EQ(kept.size(), Pipe::kMaxKeptBytes);
+    EXPECT_EQ(out->droppedByteCount(), 200000000u - Pipe::kMaxKeptBytes);
+    EXPECT_EQ(keptErrors.size(), Pipe::kMaxKeptBytes);
+    EXPECT_EQ(err->droppedByteCount(), 20000000u - Pipe::kMaxKeptBytes);
+    const std::size_t held = test::HeapBytesInUse() - before;
+    EXPECT_LT(held, std::size_t{96} << 20) << held << " bytes held for two pipes of 16 MiB";
+}
+
+TEST(KeptOutputText, ACutOutputLosesTheCharacterItCutAndSaysWhatWasDropped) {
+    auto bytes = [](const std::string& text) { return Data(text.begin(), text.end()); };
+    const std::string note = "\n[output cut: 7 bytes after the first 16 MiB dropped]";
+    struct Case {
+        std::string kept;
+        std::uint64_t dropped;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"ab\xc3", 7, "ab" + note},                  // é cut after its lead byte
+        {"ab\xe2\x82", 7, "ab" + note},              // € cut after two of its three bytes
+        {"ab\xf0\x9f\x98", 7, "ab" + note},         // 😀 cut after three of its four bytes
+        {"ab\xe2\x82\xac", 7, "ab\xe2\x82\xac" + note},  // whole
+        {"abc", 7, "abc" + note},
+        {"ab\xc3", 0, "ab\xc3"},                     // nothing dropped: the bytes as they are
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(KeptOutputText(bytes(c.kept), c.dropped), c.text);
+    }
+}
+
 TEST_F(ProcessTest, ExecutableAndWorkingFolderAreMacPathsArgumentsPassUnchanged) {
     writeScript("/Applications/Tool.app/Contents/MacOS/tool", "pwd; echo \"$1\"; echo \"$ZORVO_PROBE\"");
     std::filesystem::create_directories(host("/Users/tester/work"));
@@ -108,6 +150,8 @@ TEST_F(ProcessTest, FailuresToStartAreReportedNotThrown) {
     struct Case {
         const char* name;
         std::string launchPath, directory, error;
+        std::vector<std::string> arguments = {};
+        std::optional<Process::Environment> environment = std::nullopt;
     };
     std::vector<Case> cases{
         {"missing executable", "/Applications/Nothing.app/Contents/MacOS/nothing", "", "The file “nothing” doesn’t exist."},
@@ -115,12 +159,20 @@ TEST_F(ProcessTest, FailuresToStartAreReportedNotThrown) {
         {"a folder", "/Users/tester", "", "The file “tester” couldn’t be opened because you don’t have permission to view it."},
         {"missing working folder", "/bin/sh", "/Users/tester/gone", "The file “gone” doesn’t exist."},
         {"no executable", "", "", "No executable was given to the process."},
+        {"a NUL in the executable's path", std::string("/bin/sh\0x", 9), "", "The executable's path holds a NUL character, which no program can receive."},
+        {"a NUL in the working folder's path", "/bin/sh", std::string("/Users\0x", 8), "The working folder's path holds a NUL character, which no program can receive."},
+        // A NUL would end the text early: the child would get another one.
+        {"a NUL in an argument", "/bin/echo", "", "An argument holds a NUL character, which no program can receive.", {"a", std::string("b\0c", 3)}},
+        {"a NUL in the environment", "/bin/echo", "", "The environment holds a NUL character, which no program can receive.", {},
+         Process::Environment{{"A", std::string("x\0y", 3)}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto process = Process::make();
         process->setLaunchPath(c.launchPath);
         process->setCurrentDirectoryPath(c.directory);
+        process->setArguments(c.arguments);
+        process->setEnvironment(c.environment);
         std::string error;
         EXPECT_FALSE(process->run(&error));
         EXPECT_EQ(error, c.error);
