@@ -19,6 +19,8 @@ public:
     // readable, or a place kept private from a process without Full Disk Access (refused with EPERM,
     // as macOS does, whatever the file's mode).
     static std::shared_ptr<FileHandle> forReadingAtPath(const std::string& path);
+    // FileHandle(fileDescriptor:closeOnDealloc: true): takes the open descriptor over.
+    static std::shared_ptr<FileHandle> make(int descriptor) { return alloc<FileHandle>(descriptor); }
 
     // The rest of the file from the current offset; empty once closed.
     Data readDataToEndOfFile();

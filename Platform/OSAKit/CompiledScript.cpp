@@ -1,8 +1,11 @@
 #include "OSAKit/CompiledScript.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 #include "Foundation/NSFileManager.h"
@@ -14,41 +17,47 @@ namespace mac {
 
 namespace {
 
-// Runs the body and lists the functions it defined. The shell starts without profile, rc files or
-// inherited functions, so every function it lists comes from the script.
-const char* const kLister = ". \"$1\" >/dev/null || exit 1; declare -F";
+// The shells read the body from their standard input, the file as it was checked when it was
+// opened (a regular file of bounded size), through a descriptor of their own, so that whatever takes
+// its name meanwhile is never read; the body and the handler then read their input from /dev/null.
+// The shell starts without profile, rc files or inherited functions, so every function it lists
+// comes from the script.
+const char* const kLister = "exec 3<&0 </dev/null; . /dev/fd/3 >/dev/null || exit 1; declare -F";
 // Loads the body (its own output is not the result) and calls the handler with the arguments.
 // The handler is looked up again after loading, so a file changed since it was listed cannot make
 // the name reach a command or a builtin.
 const char* const kCaller =
-    ". \"$1\" >&2 || exit 1; handler=$2; shift 2; "
+    "exec 3<&0 </dev/null; . /dev/fd/3 >&2 || exit 1; exec 3<&-; handler=$1; shift; "
     "declare -F -- \"$handler\" >/dev/null || { echo \"The script no longer defines \\\"$handler\\\".\" >&2; exit 1; }; "
     "\"$handler\" \"$@\"";
 
 struct Ran {
-    bool started = false;
+    std::optional<std::string> launchError;
     int status = 0;
-    std::string output, errors;
+    std::string output, errors;  // what the pipes kept, a last line saying what they dropped
 };
 
-Ran runShell(const char* program, std::vector<std::string> arguments) {
+Ran runShell(const char* program, const std::shared_ptr<FileHandle>& body, std::vector<std::string> arguments) {
     auto& machine = sim::Machine::shared();
     auto process = Process::make();
     process->setLaunchPath("/bin/bash");
     arguments.insert(arguments.begin(), {"--noprofile", "--norc", "-c", program, "osa-script"});
     process->setArguments(std::move(arguments));
     process->setEnvironment(Process::Environment{{"PATH", "/usr/bin:/bin"}, {"HOME", machine.hostPath(NSHomeDirectory())}, {"LANG", "C.UTF-8"}});
+    process->setStandardInput(body);
     auto output = Pipe::make(), errors = Pipe::make();
     process->setStandardOutput(output);
     process->setStandardError(errors);
     Ran ran;
-    if (!process->run()) return ran;
-    ran.started = true;
-    Data out = output->readDataToEndOfFile(), err = errors->readDataToEndOfFile();
+    std::string error;
+    if (!process->run(&error)) {
+        ran.launchError = error;
+        return ran;
+    }
+    ran.output = KeptOutputText(output->readDataToEndOfFile(), output->droppedByteCount());
+    ran.errors = KeptOutputText(errors->readDataToEndOfFile(), errors->droppedByteCount());
     process->waitUntilExit();
     ran.status = process->terminationStatus();
-    ran.output.assign(out.begin(), out.end());
-    ran.errors.assign(err.begin(), err.end());
     return ran;
 }
 
@@ -96,21 +105,40 @@ std::optional<std::string> argumentText(const NSAppleEventDescriptor& item) {
 
 }  // namespace
 
-std::optional<CompiledScript> CompiledScript::load(const std::string& macPath, Failure* failure) {
-    std::string host = sim::Machine::shared().hostPath(macPath);
-    std::ifstream file(host);
-    if (!file) {
+std::shared_ptr<FileHandle> CompiledScript::open(const std::string& macPath, Failure* failure) {
+    // Opening never waits for a writer (a FIFO in the script's place), and only a regular file of
+    // bounded size counts.
+    int descriptor = ::open(sim::Machine::shared().hostPath(macPath).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
         fail(failure, fileNotFound, "The script file could not be found.");
-        return std::nullopt;
+        return nullptr;
     }
-    std::string first;
-    std::getline(file, first);
-    if (first != signature) {
+    auto file = FileHandle::make(descriptor);
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        fail(failure, notACompiledScript, "The file is not a compiled script: it is no regular file.");
+        return nullptr;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxBytes) {
+        fail(failure, notACompiledScript, "The file is not a compiled script: it is larger than " + std::to_string(kMaxBytes >> 20) + " MiB.");
+        return nullptr;
+    }
+    const std::string header = std::string(signature) + "\n";
+    std::string first(header.size(), '\0');
+    ssize_t got = pread(descriptor, first.data(), first.size(), 0);
+    first.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (first != header && first != signature) {
         fail(failure, notACompiledScript, "The file is not a compiled script.");
-        return std::nullopt;
+        return nullptr;
     }
-    Ran listed = runShell(kLister, {host});
-    if (!listed.started || listed.status != 0) {
+    return file;
+}
+
+std::optional<CompiledScript> CompiledScript::load(const std::string& macPath, Failure* failure) {
+    auto body = open(macPath, failure);
+    if (!body) return std::nullopt;
+    Ran listed = runShell(kLister, body, {});
+    if (listed.launchError || listed.status != 0) {
         fail(failure, generalError, listed.errors.empty() ? "The script could not be loaded." : withoutFinalLineEnd(listed.errors));
         return std::nullopt;
     }
@@ -154,11 +182,13 @@ NSAppleEventDescriptor::Descriptor CompiledScript::call(const std::string& handl
         fail(failure, eventNotHandled, "\u00ABscript\u00BB doesn\u2019t understand the \u201C" + handler + "\u201D message.");
         return nullptr;
     }
-    std::vector<std::string> argv{sim::Machine::shared().hostPath(path_), handler};
+    auto body = open(path_, failure);
+    if (!body) return nullptr;
+    std::vector<std::string> argv{handler};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    Ran ran = runShell(kCaller, std::move(argv));
-    if (!ran.started) {
-        fail(failure, generalError, "The script could not be run.");
+    Ran ran = runShell(kCaller, body, std::move(argv));
+    if (ran.launchError) {
+        fail(failure, generalError, "The script could not be run: " + *ran.launchError);
         return nullptr;
     }
     if (ran.status != 0) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/FileHandle.h"
 #include "Foundation/NSError.h"
 #include "ObjC/Value.h"
 #include "OSAKit/NSAppleEventDescriptor.h"
@@ -18,10 +19,13 @@ namespace mac {
 // its result; a failing exit status is a script error, with the standard error as its message.
 // Calls go through an argument vector, never a composed command line, and only functions the
 // file itself defines can be called. Lines outside functions run whenever the script is loaded,
-// as property initialisers do.
+// as property initialisers do. Only a regular file of at most kMaxBytes is read, at each load and
+// each call. A handler's output and error are kept up to the platform's pipe bound; a result cut
+// there ends with a line that says so.
 class CompiledScript {
 public:
     static constexpr const char* signature = "#@osa-script 1";
+    static constexpr std::uint64_t kMaxBytes = std::uint64_t{8} << 20;
 
     // AppleScript's error numbers for what can go wrong here.
     static constexpr std::int64_t fileNotFound = -43;
@@ -53,6 +57,8 @@ public:
 
 private:
     CompiledScript(std::string path, std::vector<std::string> handlers) : path_(std::move(path)), handlers_(std::move(handlers)) {}
+    // The file, open for reading, when it is a compiled script of bounded size; else the failure.
+    static std::shared_ptr<FileHandle> open(const std::string& macPath, Failure* failure);
     NSAppleEventDescriptor::Descriptor call(const std::string& handler, const std::vector<std::string>& arguments, Failure* failure) const;
 
     std::string path_;

@@ -44,19 +44,14 @@ std::shared_ptr<NSUserAppleScriptTask> NSUserAppleScriptTask::make(const URL& ur
                                "The file \u201C" + name + "\u201D couldn\u2019t be opened because you don\u2019t have permission to view it.");
         return nullptr;
     }
-    CompiledScript::Failure failure;
-    auto script = CompiledScript::load(path, &failure);
-    if (!script) {
-        if (error) *error = CompiledScript::error(failure);
-        return nullptr;
-    }
-    return alloc<NSUserAppleScriptTask>(url, std::move(*script));
+    return alloc<NSUserAppleScriptTask>(url);
 }
 
 void NSUserAppleScriptTask::executeWithAppleEvent(const NSAppleEventDescriptor::Descriptor& event, CompletionHandler handler) const {
-    DispatchQueue::global().async([script = script_, event, handler = std::move(handler)] {
+    DispatchQueue::global().async([path = url_.path(), event, handler = std::move(handler)] {
         CompiledScript::Failure failure;
-        auto result = script.handle(event, &failure);
+        auto script = CompiledScript::load(path, &failure);
+        auto result = script ? script->handle(event, &failure) : nullptr;
         if (handler) handler(result, result ? nullptr : CompiledScript::error(failure));
     });
 }

@@ -19,19 +19,20 @@ class NSUserAppleScriptTask : public NSObject {
 public:
     using CompletionHandler = std::function<void(NSAppleEventDescriptor::Descriptor result, std::shared_ptr<NSError> error)>;
 
-    // Failable: a missing file (NSFileReadNoSuchFileError), one outside the scripts folder
-    // (NSFileReadNoPermissionError) or one that is no compiled script gives nothing and the error.
+    // Failable: a missing file (NSFileReadNoSuchFileError) or one outside the scripts folder
+    // (NSFileReadNoPermissionError) gives nothing and the error. Making a task only records the
+    // file: nothing of it is read or run yet.
     static std::shared_ptr<NSUserAppleScriptTask> make(const URL& url, std::shared_ptr<NSError>* error);
 
     const URL& scriptURL() const { return url_; }
-    // Runs the handler the event names, or the run handler without an event, on a global queue;
-    // the completion runs there too, with the result or the error.
+    // On a global queue: loads the script as the file is now (a file that is no compiled script
+    // fails here) and runs the handler the event names, or the run handler without an event; the
+    // completion runs there too, with the result or the error.
     void executeWithAppleEvent(const NSAppleEventDescriptor::Descriptor& event, CompletionHandler handler) const;
 
 private:
-    NSUserAppleScriptTask(URL url, CompiledScript script) : url_(std::move(url)), script_(std::move(script)) {}
+    explicit NSUserAppleScriptTask(URL url) : url_(std::move(url)) {}
     URL url_;
-    CompiledScript script_;
 };
 
 }  // namespace mac

@@ -1,6 +1,7 @@
 #include "KZAppleScript.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -311,16 +312,49 @@ TEST_F(KZAppleScriptTest, ARunOfAMissingScriptOffersToInstallItFirst) {
     for (const auto& alert : alerts) EXPECT_EQ(alert.style, NSAlertStyleWarning) << "the default style";
 }
 
-TEST_F(KZAppleScriptTest, AnInstalledFileThatIsNoScriptFailsTheTask) {
+TEST_F(KZAppleScriptTest, AnInstalledFileThatIsNoScriptFailsTheRunAndOneThatCannotBeATaskFailsItsCreation) {
     sandboxed();
     std::filesystem::create_directories(host(kScripts));
     std::ofstream(host(installed("Tools.scpt"))) << "echo not compiled\n";
+    Done run = execute("Tools", "greet");
+    EXPECT_TRUE(run.called) << "the task is made; the file is read when it runs";
+    ASSERT_TRUE(run.error);
+    EXPECT_EQ(run.error->code(), CompiledScript::notACompiledScript);
+    EXPECT_TRUE(kz::test::Toasts(window_).empty());
+
+    // A name in the folder that leads out of it cannot be a task.
+    test::writeScript("/Users/tester/Documents/Elsewhere.scpt", kBody);
+    ASSERT_EQ(symlink(host("/Users/tester/Documents/Elsewhere.scpt").c_str(), host(installed("Link.scpt")).c_str()), 0);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(execute("Tools", "greet").called);
+    EXPECT_FALSE(execute("Link", "greet").called);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Create apple script task error: "), std::string::npos);
     EXPECT_EQ(kz::test::Toasts(window_), (std::vector<kz::test::Toast>{{KZAppleScript::scriptText("Script task creation failed"), 20000}}));
     EXPECT_FALSE(KZAppleScript::scriptFileHasInstalled("../Tools.scpt"));
     EXPECT_FALSE(KZAppleScript::scriptFileHasInstalled(""));
+}
+
+TEST_F(KZAppleScriptTest, AnInstalledScriptIsReadAndRunOffTheCallersThread) {
+    sandboxed();
+    // The body waits, a bounded while, for the test to go on after the call has returned; it notes
+    // whether that happened.
+    std::string release = host("/Users/tester/release"), noted = host("/Users/tester/noted");
+    test::writeScript(installed("Tools.scpt"), "for i in $(seq 500); do [ -e '" + release + "' ] && break; sleep 0.01; done\n"
+                                               "[ -e '" + release + "' ] && echo released >> '" + noted + "' || echo waited >> '" + noted + "'\n" +
+                                               kBody);
+    auto done = std::make_shared<Done>();
+    KZAppleScript::executeScript("Tools", "greet", Array{"a", "b", "c"}, [done](D::Descriptor result, std::shared_ptr<NSError>) {
+        done->called = true;
+        done->onMain = RunLoop::isMainThread();
+        done->result = result ? result->stringValue() : std::nullopt;
+    });
+    std::ofstream(release) << "go";
+    EXPECT_TRUE(runUntil([&] { return done->called; }, 20));
+    EXPECT_TRUE(done->onMain);
+    EXPECT_EQ(done->result, "hello a, b and c");
+    std::ifstream notes(noted);
+    std::string first;
+    std::getline(notes, first);
+    EXPECT_EQ(first, "released") << "the body ran before the call returned";
 }
 
 TEST_F(KZAppleScriptTest, WithoutABundleIdentifierThereIsNoScriptsFolder) {

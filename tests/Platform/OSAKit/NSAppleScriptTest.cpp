@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "Foundation/Process.h"
 #include "Platform/OSAKit/ScriptTestSupport.h"
 #include "Testing/MachineTest.h"
 
@@ -117,6 +118,49 @@ TEST_F(NSAppleScriptTest, FilesThatAreNoCompiledScriptDoNotLoad) {
         EXPECT_EQ((*error)[NSAppleScriptErrorNumber].integerValue(), c.number);
         EXPECT_FALSE((*error)[NSAppleScriptErrorMessage].stringValue().value_or("").empty());
     }
+}
+
+TEST_F(NSAppleScriptTest, OnlyARegularFileOfBoundedSizeIsRead) {
+    std::string folder = "/Applications/Tool.app/Contents/Resources/";
+    std::filesystem::create_directories(host(folder + "Folder.scpt"));
+    test::ScriptFifo fifo(folder + "Fifo.scpt");
+    ASSERT_TRUE(fifo.made());
+    test::writeScript(folder + "Large.scpt", "greet() { echo hi; }\n#" + std::string(CompiledScript::kMaxBytes, 'x'));
+    struct Case {
+        std::string name, message;
+    };
+    const Case cases[] = {
+        {"Fifo.scpt", "it is no regular file"},
+        {"Folder.scpt", "it is no regular file"},
+        {"Large.scpt", "it is larger than 8 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<Dictionary> error;
+        EXPECT_FALSE(NSAppleScript::make(URL::fileURL(folder + c.name), &error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ((*error)[NSAppleScriptErrorNumber].integerValue(), CompiledScript::notACompiledScript);
+        EXPECT_NE((*error)[NSAppleScriptErrorMessage].stringValue().value_or("").find(c.message), std::string::npos)
+            << (*error)[NSAppleScriptErrorMessage].stringValue().value_or("");
+    }
+}
+
+TEST_F(NSAppleScriptTest, OutputBeyondThePipesBoundIsDroppedAndTheResultSaysSo) {
+    test::writeScript(kScript, "loud() { head -c 20000000 /dev/zero | tr '\\0' a; }\nok() { echo ok; }\n");
+    Ran loud = run("loud", {});
+    ASSERT_TRUE(loud.result);
+    const std::string note = "\n[output cut: " + std::to_string(20000000 - Pipe::kMaxKeptBytes) + " bytes after the first 16 MiB dropped]";
+    EXPECT_EQ(loud.result->size(), Pipe::kMaxKeptBytes + note.size());
+    EXPECT_EQ(loud.result->substr(Pipe::kMaxKeptBytes), note);
+    EXPECT_EQ(run("ok", {}).result, "ok");
+}
+
+TEST_F(NSAppleScriptTest, AnArgumentHoldingANulIsRefusedNotCut) {
+    Ran ran = run("each", {D::descriptorWithString(std::string("a\0b", 3)), D::descriptorWithString("c")});
+    EXPECT_FALSE(ran.result);
+    ASSERT_TRUE(ran.error);
+    EXPECT_EQ((*ran.error)[NSAppleScriptErrorMessage].stringValue(),
+              "The script could not be run: An argument holds a NUL character, which no program can receive.");
 }
 
 TEST_F(NSAppleScriptTest, OnlyTheSubroutineEventIsUnderstood) {

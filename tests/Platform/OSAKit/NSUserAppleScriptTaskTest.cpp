@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include "Dispatch/RunLoop.h"
 #include "Platform/OSAKit/ScriptTestSupport.h"
@@ -63,6 +64,32 @@ TEST_F(NSUserAppleScriptTaskTest, RunsAHandlerOrTheRunHandlerOffTheMainThread) {
     ASSERT_TRUE(failed.error);
     EXPECT_EQ(failed.error->code(), 5);
     EXPECT_EQ(failed.error->localizedDescription(), "no way");
+}
+
+TEST_F(NSUserAppleScriptTaskTest, MakingATaskReadsAndRunsNothingUntilItIsExecuted) {
+    // A body that leaves a mark at its top level, and a FIFO named like a script.
+    std::string marker = host("/Users/tester/loaded");
+    test::writeScript(script, "touch '" + marker + "'\nrun() { echo ran; }");
+    std::string fifo = std::string(kScripts) + "/Fifo.scpt";
+    test::ScriptFifo waiting(fifo);
+    ASSERT_TRUE(waiting.made());
+
+    std::shared_ptr<NSError> error;
+    auto task = NSUserAppleScriptTask::make(URL::fileURL(script), &error);
+    ASSERT_TRUE(task);
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "the body ran when the task was made";
+    auto fromFifo = NSUserAppleScriptTask::make(URL::fileURL(fifo), &error);
+    ASSERT_TRUE(fromFifo) << "making a task reads nothing";
+
+    Done failed = execute(fromFifo, nullptr);
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(failed.error->code(), CompiledScript::notACompiledScript);
+    EXPECT_EQ(failed.error->localizedDescription(), "The file is not a compiled script: it is no regular file.");
+
+    Done ran = execute(task, nullptr);
+    EXPECT_EQ(ran.result, "ran");
+    EXPECT_TRUE(ran.offMain);
+    EXPECT_TRUE(std::filesystem::exists(marker));
 }
 
 TEST_F(NSUserAppleScriptTaskTest, AcceptsOnlyFilesInTheApplicationScriptsFolder) {
