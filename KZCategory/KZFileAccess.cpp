@@ -1,5 +1,7 @@
 #include "KZFileAccess.h"
 
+#include <string_view>
+#include <unordered_set>
 
 #include "AppKit/NSApplication.h"
 #include "AppKit/NSButton.h"
@@ -112,89 +114,143 @@ const std::string& KZFileAccess::appName() {
     return *appName_;
 }
 
-Dictionary KZFileAccess::storedBookmarks() const {
-    auto stored = NSUserDefaults::standardUserDefaults()->objectForKey(bookmarksKey).dictionaryValue();
-    return stored.value_or(Dictionary());
-}
-
-std::optional<KZFileAccess::Found> KZFileAccess::bookmarkData(const URL& url) const {
-    Dictionary bookmarks = storedBookmarks();
-    URL candidate = url;
-    while (candidate.path().size() > 1) {
-        if (auto data = bookmarks[candidate.absoluteString()].dataValue()) return Found{*data, candidate.absoluteString()};
-        candidate = candidate.deletingLastPathComponent();
+// The stored bookmarks, read once and written back once, whatever number of entries a pass over
+// them changes. A lookup climbs from a folder to the root in time linear in its path: a folder's
+// key is made only when some stored key has its length.
+class KZFileAccess::Store {
+public:
+    // A missing or misshapen value reads as empty.
+    Store() : entries_(NSUserDefaults::standardUserDefaults()->objectForKey(bookmarksKey).dictionaryValue().value_or(Dictionary())) {
+        for (const auto& [key, value] : entries_)
+            if (value.isData()) lengths_.insert(key.size());
     }
-    std::string root = URL::fileURL("/").absoluteString();
-    if (auto data = bookmarks[root].dataValue()) return Found{*data, root};
-    return std::nullopt;
-}
 
-void KZFileAccess::writeBookmarks(const Dictionary& bookmarks) {
-    auto defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setObject(bookmarks, bookmarksKey);
-    defaults->synchronize();
-}
+    // The stored entries as they were read.
+    const Dictionary& entries() const { return entries_; }
 
-void KZFileAccess::storeBookmark(const Data& data, const URL& url) {
-    Dictionary bookmarks = storedBookmarks();
-    bookmarks.set(url.absoluteString(), data);
-    writeBookmarks(bookmarks);
-}
+    // The URL's own entry, else its nearest ancestor's, the root last.
+    std::optional<Found> bookmarkData(const URL& url) const {
+        std::optional<Found> found;
+        auto holds = [&](const std::string& key) {
+            if (const Data* data = dataFor(key)) found = Found{*data, key};
+            return found.has_value();
+        };
+        if (url.path().size() > 1 && !holds(url.absoluteString())) {
+            url.climbFolders([&](std::string_view before, std::string_view path, std::string_view after) {
+                if (!lengths_.contains(before.size() + path.size() + after.size())) return false;
+                return holds(std::string(before).append(path).append(after));
+            });
+        }
+        if (!found) holds(URL::fileURL("/").absoluteString());
+        return found;
+    }
 
-void KZFileAccess::removeStoredBookmark(const std::string& key) {
-    Dictionary bookmarks = storedBookmarks();
-    bookmarks.erase(key);
-    writeBookmarks(bookmarks);
-}
+    void set(const std::string& key, const Data& data) {
+        removed_.erase(key);
+        added_.set(key, data);
+        lengths_.insert(key.size());
+        changed_ = true;
+    }
 
-bool KZFileAccess::saveBookmarkAndStartAccessing(const URL& url, bool tempAuth) {
+    void remove(const std::string& key) {
+        removed_.insert(key);
+        added_.erase(key);
+        changed_ = true;
+    }
+
+    // Writes the whole dictionary back and synchronises, when anything changed.
+    void save() const {
+        if (!changed_) return;
+        Dictionary bookmarks;
+        for (const auto& [key, value] : entries_)
+            if (!removed_.contains(key)) bookmarks.set(key, value);
+        for (const auto& [key, value] : added_) bookmarks.set(key, value);
+        auto defaults = NSUserDefaults::standardUserDefaults();
+        defaults->setObject(bookmarks, bookmarksKey);
+        defaults->synchronize();
+    }
+
+private:
+    const Data* dataFor(const std::string& key) const {
+        if (const Value* value = added_.find(key)) return value->data();
+        if (removed_.contains(key)) return nullptr;
+        const Value* value = entries_.find(key);
+        return value ? value->data() : nullptr;
+    }
+
+    Dictionary entries_;
+    Dictionary added_;
+    std::unordered_set<std::string> removed_;
+    std::unordered_set<std::size_t> lengths_;  // of the keys that hold data
+    bool changed_ = false;
+};
+
+bool KZFileAccess::saveBookmarkAndStartAccessing(const URL& url, bool tempAuth, Store& store) {
     std::shared_ptr<NSError> error;
     auto data = mac::bookmarkData(url, kCreationOptions, {}, std::nullopt, &error);
     if (!data) {
         PrintLine("Error saving bookmark data: " + (error ? error->description() : std::string()));
         return false;
     }
-    if (!tempAuth) storeBookmark(*data, url);
+    if (!tempAuth) store.set(url.absoluteString(), *data);
     return startAccessingSecurityScopedResource(url);
 }
 
-std::optional<bool> KZFileAccess::accessFromBookmark(const Found& found) {
+bool KZFileAccess::saveBookmarkAndStartAccessing(const URL& url, bool tempAuth) {
+    Store store;
+    bool started = saveBookmarkAndStartAccessing(url, tempAuth, store);
+    store.save();
+    return started;
+}
+
+std::optional<bool> KZFileAccess::accessFromBookmark(const Found& found, Store& store) {
     bool stale = false;
     std::shared_ptr<NSError> error;
     auto resolved = URLByResolvingBookmarkData(found.data, kResolutionOptions, std::nullopt, &stale, &error);
     if (!resolved) {
         PrintLine("Error resolving bookmark data: " + (error ? error->description() : std::string()));
-        removeStoredBookmark(found.key);
+        store.remove(found.key);
         return std::nullopt;
     }
     if (stale) {
         // Renewed under the folder's new URL.
-        removeStoredBookmark(found.key);
-        return saveBookmarkAndStartAccessing(*resolved, false);
+        store.remove(found.key);
+        return saveBookmarkAndStartAccessing(*resolved, false, store);
     }
     return startAccessingSecurityScopedResource(*resolved);
+}
+
+bool KZFileAccess::accessFromNearestBookmark(const URL& url) {
+    Store store;
+    auto found = store.bookmarkData(url);
+    bool started = found && accessFromBookmark(*found, store).value_or(false);
+    store.save();
+    return started;
 }
 
 bool KZFileAccess::loadAccess(const std::string& path) { return loadAccess(URL::fileURLWithPath(path)); }
 
 bool KZFileAccess::loadAccess(const URL& url) {
     assertMainThread();
-    auto found = bookmarkData(url);
-    return found && accessFromBookmark(*found).value_or(false);
+    return accessFromNearestBookmark(url);
 }
 
 void KZFileAccess::loadAllAccessPath() {
     assertMainThread();
-    for (const auto& [key, value] : storedBookmarks()) {
+    // One pass over what was stored at the start, each lookup seeing what the pass changed so far;
+    // the store is written once at the end.
+    Store store;
+    for (const auto& [key, value] : store.entries()) {
         auto url = URL::make(key);
         if (!url) continue;  // not a URL: it stays stored
-        if (auto found = bookmarkData(*url)) accessFromBookmark(*found);
+        if (auto found = store.bookmarkData(*url)) accessFromBookmark(*found, store);
     }
+    store.save();
 }
 
 std::shared_ptr<KZFileAccessOpenPanelModel> KZFileAccess::makeOpenPanelModel(const URL& requested) {
     URL url = requested.standardized().resolvingSymlinksInPath();
-    if (auto found = bookmarkData(url); found && accessFromBookmark(*found).value_or(false)) return nullptr;
+    if (accessFromNearestBookmark(url)) return nullptr;
 
     std::string folder = nearestExisting(url.path());
     if (!rootPathAuthIsAvailable_) folder = topLevelFolder(folder);
@@ -263,7 +319,12 @@ void KZFileAccess::requestAccess(const URL& url, bool temp, std::function<void(b
 }
 
 void KZFileAccess::cancelAccess(const std::string& path) { cancelAccess(URL::fileURLWithPath(path)); }
-void KZFileAccess::cancelAccess(const URL& url) { removeStoredBookmark(url.absoluteString()); }
+void KZFileAccess::cancelAccess(const URL& url) {
+    // Written back even when the folder had no entry of its own, as every change is.
+    Store store;
+    store.remove(url.absoluteString());
+    store.save();
+}
 
 void KZFileAccess::cancelAllAccess() {
     auto defaults = NSUserDefaults::standardUserDefaults();

@@ -61,23 +61,23 @@ public:
     static std::string localizedString(const std::string& key);
 
 private:
-    KZFileAccess();
-    // The store; a missing or misshapen value reads as empty.
-    mac::Dictionary storedBookmarks() const;
+    class Store;
     struct Found {
         mac::Data data;
         std::string key;  // the entry that supplied it
     };
-    // The URL's own entry, else its nearest ancestor's, the root last.
-    std::optional<Found> bookmarkData(const mac::URL& url) const;
-    void storeBookmark(const mac::Data& data, const mac::URL& url);
-    void removeStoredBookmark(const std::string& key);
-    void writeBookmarks(const mac::Dictionary& bookmarks);
+
+    KZFileAccess();
+    // Creates a bookmark of the URL, keeps it in the store unless `tempAuth` and starts access.
+    bool saveBookmarkAndStartAccessing(const mac::URL& url, bool tempAuth, Store& store);
+    // Once, with the store read for it and written back after.
     bool saveBookmarkAndStartAccessing(const mac::URL& url, bool tempAuth);
     // Resolves a stored bookmark and starts access to its folder: the result of starting, renewing
     // a stale bookmark under the folder's new URL first; absent when it cannot be resolved. An
-    // entry that cannot be resolved or is stale is dropped.
-    std::optional<bool> accessFromBookmark(const Found& found);
+    // entry that cannot be resolved or is stale is dropped from the store.
+    std::optional<bool> accessFromBookmark(const Found& found, Store& store);
+    // The nearest stored bookmark's access (algorithm of loadAccess), the store written back after.
+    bool accessFromNearestBookmark(const mac::URL& url);
     // The application's name in the panel's texts: looked up once.
     const std::string& appName();
 

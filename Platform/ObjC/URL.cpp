@@ -183,6 +183,29 @@ URL URL::deletingLastPathComponent() const {
     return withRawPath(slash == std::string::npos ? "./" : raw.substr(0, slash + 1));
 }
 
+void URL::climbFolders(const std::function<bool(std::string_view, std::string_view, std::string_view)>& visit) const {
+    // Every folder above shares the parent's text but for its path: scheme and authority before it,
+    // query and fragment after it (RFC 3986: the path starts at the first "/" after the authority
+    // and ends at "?" or "#").
+    const std::string parent = deletingLastPathComponent().text_;
+    std::string_view text = parent;
+    std::size_t start = 0;
+    if (text.find(':') != std::string_view::npos) {
+        std::size_t authority = text.find("://");
+        start = authority == std::string_view::npos ? text.find(':') + 1 : text.find('/', authority + 3);
+        if (start == std::string_view::npos) return;
+    }
+    std::size_t end = std::min(text.find_first_of("?#", start), text.size());
+    std::string_view before = text.substr(0, start), path = text.substr(start, end - start), after = text.substr(end);
+    for (;;) {
+        std::string_view named = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+        if (named.size() < 2 || visit(before, path, after)) return;
+        auto slash = named.rfind('/');
+        if (slash == std::string_view::npos) return;
+        path = path.substr(0, slash + 1);
+    }
+}
+
 URL URL::standardized() const {
     std::string raw = rawPath();
     std::vector<std::string> kept;

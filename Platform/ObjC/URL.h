@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mac {
@@ -32,6 +34,13 @@ public:
     // The folder holding the last component, as a folder URL: "file:///a/b" -> "file:///a/"; the root
     // gives "file:///../", as in Foundation, so code that climbs to the root has to stop there by itself.
     URL deletingLastPathComponent() const;
+    // The folders above this URL, innermost first, as deletingLastPathComponent() climbs from it
+    // while the path is longer than "/" (the root is not among them; "." and ".." are components
+    // like any other): each handed to `visit` as the three parts of its absolute string, the text
+    // before the path, the percent-encoded path (ending in "/") and the text after it, until `visit`
+    // answers true. The URL is parsed once, so a climb takes time in proportion to the path, however
+    // deep, and the caller builds only the texts it needs.
+    void climbFolders(const std::function<bool(std::string_view before, std::string_view path, std::string_view after)>& visit) const;
     // Without "." and ".." segments (RFC 3986); links are not resolved.
     URL standardized() const;
     // A file URL with the machine's symbolic links resolved, as far as the path exists, and a leading

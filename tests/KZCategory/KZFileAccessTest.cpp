@@ -1,6 +1,11 @@
 #include "KZFileAccess.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include "AppKit/NSColor.h"
 #include "Foundation/NSUserDefaults.h"
@@ -319,4 +324,38 @@ TEST_F(KZFileAccessTest, CancellingRemovesOnlyTheFoldersOwnEntry) {
     EXPECT_TRUE(access()->loadAccess("/Volumes/Media")) << "still reachable through its parent";
     access()->cancelAllAccess();
     EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey(KZFileAccess::bookmarksKey).isNull());
+}
+
+TEST_F(KZFileAccessTest, ALoadDropsEveryUnresolvableBookmarkInOneWriteAndLosesNothingElse) {
+    // Garbage among a stale and a fresh bookmark, and keys whose climb to the root meets odd paths.
+    constexpr int kGarbage = 300;
+    std::filesystem::create_directories(host("/Volumes/Old"));
+    Dictionary bookmarks{{"file:///Volumes/Old/", bookmarkOf("/Volumes/Old")}, {"file:///Volumes/Backup/", bookmarkOf("/Volumes/Backup")}};
+    std::filesystem::rename(host("/Volumes/Old"), host("/Volumes/New"));
+    for (int i = 0; i < kGarbage; ++i) bookmarks.set("file:///Volumes/G" + std::to_string(i) + "/", Data{'n', 'o'});
+    for (const char* odd : {"Documents", "file:///../", "file:///a/../b/", "file:///Volumes/Backup/./x/"}) bookmarks.set(odd, "not data");
+    store(bookmarks);
+    laterLaunch();
+
+    // Each write of a defaults file moves a temporary file of its own onto it (events for one name
+    // would be merged while unread).
+    int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, host("/Users/tester/Library/Preferences").c_str(), IN_MOVED_FROM), 0);
+    testing::internal::CaptureStdout();
+    access()->loadAllAccessPath();
+    std::string printed = testing::internal::GetCapturedStdout();
+    int writes = 0;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+        for (char* at = events; at < events + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+            writes += std::string_view(reinterpret_cast<inotify_event*>(at)->name).find(".plist.tmp.") != std::string_view::npos;
+    close(watch);
+
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), kGarbage) << "one line per unresolvable bookmark";
+    EXPECT_EQ(storedKeys(), (std::vector<std::string>{"file:///Volumes/Backup/", "Documents", "file:///../", "file:///a/../b/",
+                                                      "file:///Volumes/Backup/./x/", "file:///Volumes/New/"}));
+    EXPECT_TRUE(reachable("/Volumes/Backup"));
+    EXPECT_TRUE(reachable("/Volumes/New"));
 }

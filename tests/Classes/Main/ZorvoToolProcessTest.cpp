@@ -239,6 +239,29 @@ TEST_F(ZorvoToolProcessTest, ASettingsDictionaryOfAnyShapeNeverStopsTheTool) {
     }
 }
 
+TEST_F(ZorvoToolProcessTest, ThousandsOfUnusableBookmarksAndADeepOneDoNotHoldUpTheStart) {
+    // 6,000 bookmarks that cannot be resolved, a folder 100,000 levels deep and a key that names no
+    // folder, both with values that are no bookmarks: the tool drops the first, keeps the others.
+    mac::Dictionary bookmarks;
+    for (int i = 0; i < 6000; ++i) bookmarks.set("file:///Volumes/G" + std::to_string(i) + "/", mac::Data{'n', 'o'});
+    std::string deep = "file://";
+    for (int i = 0; i < 100000; ++i) deep += "/a";
+    deep += "/";
+    bookmarks.set(deep, "not data");
+    bookmarks.set("Documents", "not data");
+    const std::string defaults = host("/Users/tester/Library/Preferences/cn.mirelon.ZorvoTool.plist");
+    ASSERT_TRUE(mac::PropertyList::writeFile(mac::Dictionary{{"KZBookmarkDatas", bookmarks}}, defaults, mac::PropertyList::Format::binary));
+
+    auto tool = start(writeScenario(scenarioText("virtual", false, "", kTimelineOfTenSeconds)));
+    EXPECT_TRUE(tool->waitForRecord("launched", 1, 20)) << "not started within 20 s";
+    EXPECT_EQ(tool->waitForExit(), 0);
+    auto stored = mac::PropertyList::readFile(defaults);
+    ASSERT_TRUE(stored && stored->dictionary());
+    const mac::Dictionary* kept = (*stored->dictionary())["KZBookmarkDatas"].dictionary();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, (mac::Dictionary{{deep, "not data"}, {"Documents", "not data"}}));
+}
+
 TEST_F(ZorvoToolProcessTest, AMissingADamagedAndAnUnreadableSettingsFileSayDifferentThings) {
     const std::string suite = "/Users/tester/Library/Group Containers/" + std::string(kZorvoGroupName) + "/Library/Preferences/" +
                               kZorvoGroupName + ".plist";
