@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -33,6 +34,12 @@ namespace {
 constexpr const char* kGlobalFileDomain = ".GlobalPreferences";
 // Reads of a file that is being rewritten in place, before it counts as changing.
 constexpr int kReadAttempts = 8;
+// Before a write replaces a file that does not read as a whole property list: how long it may take
+// to settle, how long it must stay the same to count as damaged rather than being written, and how
+// often it is looked at meanwhile.
+constexpr auto kSettleLimit = std::chrono::seconds(1);
+constexpr auto kSettleQuiet = std::chrono::milliseconds(100);
+constexpr auto kSettleLook = std::chrono::milliseconds(5);
 
 // The application's own domain: the main bundle's identifier; a bare executable without one uses
 // its own name, as it does on macOS.
@@ -84,6 +91,7 @@ struct DomainFile {
     std::optional<FileStamp> stamp;  // of the file version the values came from or went to
     std::size_t contentsHash = 0;    // of its bytes, to see a rewrite that left the stamp as it was
     bool readable = false;           // the file held a dictionary (or we wrote one)
+    bool changing = false;           // it was still changing when a write stopped waiting for it
     Dictionary values;               // the file's contents with the pending changes applied
     // Changes not yet on disk, in order: applied again to whatever the file holds when next read.
     std::vector<std::function<bool(Dictionary&)>> pending;
@@ -229,27 +237,56 @@ private:
         return d;
     }
 
+    // Whether the bytes are a whole property list holding a dictionary.
+    static bool readsWhole(const std::optional<std::string>& bytes) {
+        if (!bytes) return false;
+        auto read = PropertyList::parse(*bytes);
+        return read && read->isDictionary();
+    }
+
     // Under the file's lock, before a write: the bytes themselves are compared, since a rewrite in
-    // place within one tick of the file clock leaves the stamp as it was.
+    // place within one tick of the file clock leaves the stamp as it was. A program that rewrites
+    // the file in place and ignores the lock leaves it empty or half written for a moment, which
+    // must not be taken for its contents: a file that does not read as a whole property list is
+    // looked at again until it does, or until it has stayed the same a while (it is damaged), for a
+    // bounded time; `d.changing` tells the last case from the one before.
     void reload(const std::string& file, DomainFile& d) {
         d.stamp = stampOf(file);
-        auto bytes = d.stamp ? bytesOf(file) : std::nullopt;
+        d.changing = false;
+        bool steady = true;
+        auto bytes = d.stamp ? bytesOf(file, &steady) : std::nullopt;
         if (d.loaded && bytes && std::hash<std::string>()(*bytes) == d.contentsHash) return;
+        const auto start = std::chrono::steady_clock::now();
+        auto quietSince = start;
+        while (d.stamp && !(steady && readsWhole(bytes))) {
+            auto now = std::chrono::steady_clock::now();
+            if (now - start >= kSettleLimit) {
+                d.changing = true;
+                break;
+            }
+            if (steady && now - quietSince >= kSettleQuiet) break;
+            std::this_thread::sleep_for(kSettleLook);
+            auto stamp = stampOf(file);
+            if (stamp != d.stamp) quietSince = std::chrono::steady_clock::now();
+            d.stamp = stamp;
+            bytes = d.stamp ? bytesOf(file, &steady) : std::nullopt;
+        }
         load(d, bytes);
     }
 
     bool write(const std::string& file, DomainFile& d) {
         auto bytes = PropertyList::serialize(Value(d.values), PropertyList::Format::binary);
         if (!bytes) return false;
-        // A damaged file that holds anything, not whatever else is in the way (a folder makes the
+        // A file that is not a whole property list, even an empty one (its writer may still fill
+        // it through a descriptor it holds), not whatever else is in the way (a folder makes the
         // write fail).
         std::error_code ec;
-        if (d.stamp && !d.readable && fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0) {
+        if (d.stamp && !d.readable && fs::is_regular_file(file, ec)) {
             auto aside = keepDamaged(file);
             if (!aside) return false;
             std::string macFile = sim::Machine::shared().macPath(file);
-            Warn("the user-defaults file " + macFile + " could not be read; it is kept as " + fs::path(*aside).filename().string() +
-                 " beside the new one");
+            Warn("the user-defaults file " + macFile + (d.changing ? " kept changing while it was read" : " could not be read") +
+                 "; it is kept as " + fs::path(*aside).filename().string() + " beside the new one");
         }
         std::string contents(bytes->begin(), bytes->end());
         if (!WriteHostFileAtomically(file, contents)) return false;

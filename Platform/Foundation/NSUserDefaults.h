@@ -20,8 +20,10 @@ inline constexpr const char* NSGlobalDomain = "NSGlobalDomain";
 //   ~/Library/Preferences/.GlobalPreferences.plist                        (the global domain)
 //   ~/Library/Group Containers/<group>/Library/Preferences/<group>.plist  (app-group suites)
 // Every read looks at the file again, so another process's write shows at the next read; a damaged
-// file reads as empty and stays as it is until a value is written, which keeps it aside as
-// "<file>.damaged" (said in one line on standard error) before the new file takes its place. Writes
+// file reads as empty and stays as it is until a value is written. A write never replaces a file
+// that does not read back as a whole property list: it waits, a bounded while, for one being
+// rewritten in place to settle, else keeps it aside as "<file>.damaged" (said in one line on
+// standard error) before the new file takes its place. Writes
 // go through at once, atomically, and change only their own keys: under a lock of the domain file
 // shared by every process, each reads the newest contents, changes its key and puts the file back.
 // A write that could not reach the disk stays in memory and synchronize() retries it. Objects over

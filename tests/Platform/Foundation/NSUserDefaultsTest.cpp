@@ -1,11 +1,17 @@
 #include "Foundation/NSUserDefaults.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/PropertyList.h"
@@ -206,11 +212,7 @@ TEST_F(NSUserDefaultsTest, DamagedFilesReadAsEmptyAndAreReplacedOnlyByTheNextWri
         EXPECT_EQ(fileContents(host(kGroupFile)), (Dictionary{{"k", "v"}}));
         EXPECT_EQ(suite->stringForKey("k"), "v");
         std::string aside = host(kGroupFile) + ".damaged";
-        if (c.bytes.empty()) {
-            EXPECT_FALSE(std::filesystem::exists(aside)) << "an empty file holds nothing to keep";
-            EXPECT_EQ(said, "");
-            continue;
-        }
+        // Even an empty one: a program that truncated it may still be about to fill it.
         EXPECT_EQ(ReadHostFile(aside), c.bytes);
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_NE(said.find("the user-defaults file " + std::string(kGroupFile) + " could not be read; it is kept as " + kGroup +
@@ -241,6 +243,110 @@ TEST_F(NSUserDefaultsTest, TheDarkSettingKeepsADamagedGlobalFileAside) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(ReadHostFile(global + ".damaged"), "not a property list");
     EXPECT_EQ(fileContents(global), (Dictionary{{"AppleInterfaceStyle", "Dark"}}));
+}
+
+namespace {
+
+// Another program that rewrites a domain file in place, through one descriptor, ignoring the lock:
+// the file's inode stays the one it opened, whatever takes the file's name meanwhile.
+class InPlaceWriter {
+public:
+    explicit InPlaceWriter(const std::string& hostPath) : path_(hostPath), fd_(::open(hostPath.c_str(), O_WRONLY | O_CLOEXEC)) {}
+    ~InPlaceWriter() {
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool opened() const { return fd_ >= 0; }
+    void write(const std::string& bytes) {
+        EXPECT_EQ(::ftruncate(fd_, 0), 0);
+        EXPECT_EQ(::pwrite(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    }
+    // Writes the bytes once the file has been read twice after this call (a write of ours looking
+    // at it, twice for one reading), or put aside or replaced by one, whichever comes first.
+    void finishOnceRead(std::string bytes) {
+        int watch = inotify_init1(IN_CLOEXEC);
+        std::string name = std::filesystem::path(path_).filename();
+        inotify_add_watch(watch, std::filesystem::path(path_).parent_path().c_str(), IN_CLOSE_NOWRITE | IN_MOVED_FROM | IN_MOVED_TO);
+        thread_ = std::thread([this, watch, name, bytes = std::move(bytes)] {
+            int reads = 0;
+            bool moved = false;
+            alignas(inotify_event) char events[4096];
+            pollfd ready{watch, POLLIN, 0};
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (reads < 2 && !moved && std::chrono::steady_clock::now() < until && poll(&ready, 1, 100) >= 0) {
+                for (ssize_t n = (ready.revents & POLLIN) ? ::read(watch, events, sizeof events) : 0, at = 0; at < n;) {
+                    auto* event = reinterpret_cast<inotify_event*>(events + at);
+                    if (event->len && name == event->name) {
+                        reads += (event->mask & IN_CLOSE_NOWRITE) != 0;
+                        moved = moved || (event->mask & (IN_MOVED_FROM | IN_MOVED_TO)) != 0;
+                    }
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+            }
+            ::close(watch);
+            write(bytes);
+        });
+    }
+    // Tears the file now, then rewrites it with ever other torn contents until `stop`.
+    void keepTearing(const std::atomic<bool>& stop) {
+        auto torn = [](int i) { return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>" + std::to_string(i); };
+        write(torn(0));
+        thread_ = std::thread([this, &stop, torn] {
+            for (int i = 1; !stop; ++i) write(torn(i));
+        });
+    }
+
+private:
+    std::string path_;
+    int fd_;
+    std::thread thread_;
+};
+
+std::string binaryPlist(const Dictionary& values) {
+    auto bytes = PropertyList::serialize(values, PropertyList::Format::binary);
+    return std::string(bytes->begin(), bytes->end());
+}
+
+}  // namespace
+
+TEST_F(NSUserDefaultsTest, AWriteWaitsForAFileBeingRewrittenInPlaceAndKeepsItsKeys) {
+    const Dictionary theirs{{"config", Dictionary{{"a", 1}}}, {"PreferencesSelectIndex", 2}};
+    const std::string file = preferences(kAppIdentifier);
+    writeBytes(file, binaryPlist(theirs));
+    InPlaceWriter other(file);
+    ASSERT_TRUE(other.opened());
+    const std::string whole = binaryPlist(theirs);
+    other.write(whole.substr(0, whole.size() / 2));  // caught half way
+    other.finishOnceRead(whole);
+
+    testing::internal::CaptureStderr();
+    NSUserDefaults::standardUserDefaults()->setObject(Array{"en"}, "AppleLanguages");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    Dictionary expected = theirs;
+    expected.set("AppleLanguages", Array{"en"});
+    EXPECT_EQ(fileContents(file), expected);
+    EXPECT_FALSE(std::filesystem::exists(file + ".damaged"));
+}
+
+TEST_F(NSUserDefaultsTest, AFileThatKeepsChangingIsKeptAsideWhereItsWriterStillReachesIt) {
+    const std::string file = preferences(kAppIdentifier);
+    writeBytes(file, binaryPlist(Dictionary{{"theirs", 1}}));
+    std::atomic<bool> stop{false};
+    InPlaceWriter other(file);
+    ASSERT_TRUE(other.opened());
+    other.keepTearing(stop);
+
+    testing::internal::CaptureStderr();
+    NSUserDefaults::standardUserDefaults()->setObject(Array{"en"}, "AppleLanguages");
+    stop = true;
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fileContents(file), (Dictionary{{"AppleLanguages", Array{"en"}}}));
+    EXPECT_TRUE(std::filesystem::exists(file + ".damaged"));
+    // One line, whether it was still changing when the wait ended or had stopped (a writer kept
+    // from running a while looks like one that stopped half way).
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(": the user-defaults file /Users/tester/Library/Preferences/cn.mirelon.ZorvoTool.plist "), std::string::npos) << said;
+    EXPECT_NE(said.find("; it is kept as cn.mirelon.ZorvoTool.plist.damaged beside the new one\n"), std::string::npos) << said;
 }
 
 TEST_F(NSUserDefaultsTest, TwoProcessesWritingOneDomainKeepEachOthersKeys) {
