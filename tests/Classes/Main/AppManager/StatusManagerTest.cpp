@@ -122,12 +122,17 @@ TEST_F(StatusManagerTest, TheUpdateCheckIsTheUsersAndShowsTheToolsUpdateWindow) 
 
     server.answer("/lookup", R"({"resultCount": 1, "results": [{"version": "2.5.0", "releaseNotes": "Faster switching."}]})");
     status->performSelector("checkUpdate");
-    auto updateWindow = [] {
+    std::weak_ptr<mac::NSWindow> shown;
+    auto updateWindow = [&] {
         for (const auto& w : mac::NSWindow::windows())
-            if (w->title() == "New version found: 2.5.0" && w->isVisible()) return true;
-        return false;
+            if (w->title() == "New version found: 2.5.0" && w->isVisible()) shown = w;
+        return !shown.expired();
     };
-    EXPECT_TRUE(runUntil(updateWindow));
+    ASSERT_TRUE(runUntil(updateWindow));
+
+    // Closed by the user, the window and its controller are let go.
+    shown.lock()->performClose(nullptr);
+    EXPECT_TRUE(runUntil([&] { return shown.expired(); }));
 }
 
 TEST_F(StatusManagerTest, QuitTerminatesTheApplication) {
