@@ -9,10 +9,8 @@ set(CMAKE_UNITY_BUILD ${ZORVO_UNITY})
 # differently, so such a source meets other neighbours there; -DZORVO_UNITY=OFF checks every one.
 if(ZORVO_SANITIZER)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 6)
-  set(ZORVO_TEST_BATCH_SIZE 3)
 else()
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
-  set(ZORVO_TEST_BATCH_SIZE 4)
 endif()
 if(ZORVO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC takes a source included into a batch for a header and warns of its anonymous-namespace types.
@@ -45,9 +43,9 @@ function(zorvo_fast_build target)
   target_precompile_headers(${target} REUSE_FROM ZorvoPch)
 endfunction()
 
-# Test code needs no optimisation: compiled without, in smaller batches, it no longer sets the pace.
+# Test code needs no optimisation: compiled without, it no longer sets the pace. Test sources share
+# their batches too, so names at file scope in one test file must not clash with another's.
 function(zorvo_test_build target)
   target_precompile_headers(${target} REUSE_FROM ZorvoTestPch)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${ZORVO_TEST_BATCH_SIZE})
   target_compile_options(${target} PRIVATE -O0)
 endfunction()

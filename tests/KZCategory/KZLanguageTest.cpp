@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kApp = "/Applications/Zorvo.app";
 
-class KZLanguageTest : public test::MachineTest {
+class KZLanguageTest : public mac::test::MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
@@ -44,7 +44,7 @@ protected:
 
     // The application's executable notes that it was started again, with which environment.
     void installRelaunchableApp() {
-        ASSERT_TRUE(sim::InstallStandInPrograms(test::BuildFolder() + "/tools"));
+        ASSERT_TRUE(sim::InstallStandInPrograms(mac::test::BuildFolder() + "/tools"));
         std::string executable = host(std::string(kApp) + "/Contents/MacOS/Zorvo");
         std::ofstream(executable) << "#!/bin/sh\necho \"$RELAUNCH_TAG\" > \"$RELAUNCH_DIR/tmp\" && mv \"$RELAUNCH_DIR/tmp\" \"$RELAUNCH_DIR/relaunched\"\n";
         chmod(executable.c_str(), 0755);

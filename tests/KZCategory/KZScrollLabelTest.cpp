@@ -14,7 +14,7 @@ namespace {
 
 const std::string kLong = "A rather long title that cannot fit in the label";
 
-class KZScrollLabelTest : public test::AppKitTest {
+class KZScrollLabelTest : public mac::test::AppKitTest {
 protected:
     void SetUp() override {
         AppKitTest::SetUp();

@@ -36,7 +36,7 @@ private:
 };
 MAC_OBJECT_IMPL(LayoutKey, KZShortcut)
 
-class KZShortcutChecksTest : public test::MachineTest {
+class KZShortcutChecksTest : public mac::test::MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();

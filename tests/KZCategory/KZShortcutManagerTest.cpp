@@ -226,7 +226,7 @@ TEST_F(KZShortcutManagerTest, InTheFallbackWindowTheTapServesOptionShortcutsWith
 TEST_F(KZShortcutManagerTest, InTheFallbackWindowWithoutTrustTheUserIsAskedAndTheRegistrationFails) {
     onOS(15, 2);
     // Wherever the pointer is, over this application or another: a mouse-up there.
-    auto mouseUps = test::recordLeftMouseUps();
+    auto mouseUps = mac::test::recordLeftMouseUps();
     machine().mouseMoved({300, 200});
     machine().pushModalAnswer(1);  // Cancel
     EXPECT_FALSE(manager()->registerShortcut(KZShortcut::make(kTabKey, kOptionFlag), counting("option-tab")));

@@ -12,8 +12,8 @@ using kz::KZShortcut;
 
 namespace {
 
-constexpr std::uint64_t kOption = NSEventModifierFlagOption;
-constexpr std::uint64_t kCapsLock = NSEventModifierFlagCapsLock;
+constexpr std::uint64_t kShortcutOption = NSEventModifierFlagOption;
+constexpr std::uint64_t kShortcutCapsLock = NSEventModifierFlagCapsLock;
 
 Value uid(std::uint64_t n) { return Dictionary{{"CF$UID", n}}; }
 
@@ -30,9 +30,9 @@ class KZShortcutTest : public mac::test::MachineTest {};
 }  // namespace
 
 TEST_F(KZShortcutTest, MadeFromKeyAndFlagsOrAnEventKeepsOnlyTheShortcutModifiers) {
-    auto tab = KZShortcut::make(48, kOption | kCapsLock);
+    auto tab = KZShortcut::make(48, kShortcutOption | kShortcutCapsLock);
     EXPECT_EQ(tab->keyCode(), 48);
-    EXPECT_EQ(tab->modifierFlags(), kOption);
+    EXPECT_EQ(tab->modifierFlags(), kShortcutOption);
     EXPECT_EQ(tab->modifierFlagsString(), "⌥");
     EXPECT_EQ(tab->keyCodeString(), "⇥");
 
@@ -41,18 +41,18 @@ TEST_F(KZShortcutTest, MadeFromKeyAndFlagsOrAnEventKeepsOnlyTheShortcutModifiers
     EXPECT_EQ(fromEvent->modifierFlags(), NSEventModifierFlagCommand | NSEventModifierFlagFunction);
 
     // Direct writes store what they are given; copies mask again.
-    tab->setModifierFlags(kOption | kCapsLock);
-    EXPECT_EQ(tab->modifierFlags(), kOption | kCapsLock);
-    EXPECT_EQ(tab->copy()->modifierFlags(), kOption);
-    EXPECT_EQ(tab->valueForKey("modifierFlags"), Value(kOption | kCapsLock));
+    tab->setModifierFlags(kShortcutOption | kShortcutCapsLock);
+    EXPECT_EQ(tab->modifierFlags(), kShortcutOption | kShortcutCapsLock);
+    EXPECT_EQ(tab->copy()->modifierFlags(), kShortcutOption);
+    EXPECT_EQ(tab->valueForKey("modifierFlags"), Value(kShortcutOption | kShortcutCapsLock));
 }
 
 TEST_F(KZShortcutTest, DictionaryFormRoundTrips) {
-    Dictionary json = KZShortcut::make(48, kOption)->toJson();
+    Dictionary json = KZShortcut::make(48, kShortcutOption)->toJson();
     EXPECT_EQ(json, (Dictionary{{"keyCode", 48}, {"modifierFlags", 524288}, {"keyCodeString", "⇥"}, {"modifierFlagsString", "⌥"}}));
     auto back = KZShortcut::make(json);
     ASSERT_TRUE(back);
-    EXPECT_TRUE(back->isEqual(KZShortcut::make(48, kOption).get()));
+    EXPECT_TRUE(back->isEqual(KZShortcut::make(48, kShortcutOption).get()));
 
     struct Case {
         const char* name;
@@ -66,10 +66,10 @@ TEST_F(KZShortcutTest, DictionaryFormRoundTrips) {
         {"key code as text", Dictionary{{"keyCode", "48"}, {"modifierFlags", 0}}, std::nullopt},
         {"flags missing", Dictionary{{"keyCode", 48}}, std::nullopt},
         {"negative flags", Dictionary{{"keyCode", 48}, {"modifierFlags", -1}}, std::nullopt},
-        {"flags cut to the mask", Dictionary{{"keyCode", 48}, {"modifierFlags", kOption | kCapsLock}}, kOption},
+        {"flags cut to the mask", Dictionary{{"keyCode", 48}, {"modifierFlags", kShortcutOption | kShortcutCapsLock}}, kShortcutOption},
         {"display entries and other keys ignored",
          Dictionary{{"keyCode", 48}, {"modifierFlags", 0}, {"keyCodeString", 5}, {"modifierFlagsString", Array{}}, {"x", 1}}, 0},
-        {"whole floating numbers convert", Dictionary{{"keyCode", 48.0}, {"modifierFlags", 524288.0}}, kOption},
+        {"whole floating numbers convert", Dictionary{{"keyCode", 48.0}, {"modifierFlags", 524288.0}}, kShortcutOption},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,15 +83,15 @@ TEST_F(KZShortcutTest, DictionaryFormRoundTrips) {
 }
 
 TEST_F(KZShortcutTest, ArchiveKeepsTheStoredBits) {
-    auto stored = KZShortcut::make(48, kOption);
-    stored->setModifierFlags(kCapsLock | kOption);
+    auto stored = KZShortcut::make(48, kShortcutOption);
+    stored->setModifierFlags(kShortcutCapsLock | kShortcutOption);
     auto data = NSKeyedArchiver::archivedData(ObjectRef(stored), true);
     ASSERT_TRUE(data);
     auto decoded = NSKeyedUnarchiver::unarchivedObjectOfClass<KZShortcut>(*data);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->keyCode(), 48);
-    EXPECT_EQ(decoded->modifierFlags(), kCapsLock | kOption);
-    EXPECT_FALSE(decoded->isEqual(KZShortcut::make(48, kCapsLock | kOption).get()));
+    EXPECT_EQ(decoded->modifierFlags(), kShortcutCapsLock | kShortcutOption);
+    EXPECT_FALSE(decoded->isEqual(KZShortcut::make(48, kShortcutCapsLock | kShortcutOption).get()));
     EXPECT_TRUE(decoded->isEqual(stored.get()));
 
     struct Case {

@@ -37,7 +37,7 @@ protected:
 };
 MAC_OBJECT_IMPL(KeyCatcher, NSView)
 
-class KZShortcutViewTest : public test::AppKitTest {
+class KZShortcutViewTest : public mac::test::AppKitTest {
 protected:
     static constexpr std::uint64_t kShift = NSEventModifierFlagShift, kControl = NSEventModifierFlagControl, kOption = NSEventModifierFlagOption,
                                    kCommand = NSEventModifierFlagCommand, kFunction = NSEventModifierFlagFunction;
@@ -51,7 +51,7 @@ protected:
         std::string app = runAsBundle("cn.mirelon.ZorvoTool");
         std::error_code ec;
         std::filesystem::create_directories(host(app + "/Contents/Frameworks"));
-        std::filesystem::copy(test::BuildFolder() + "/ZorvoTool.app/Contents/Frameworks/KZCategory.framework",
+        std::filesystem::copy(mac::test::BuildFolder() + "/ZorvoTool.app/Contents/Frameworks/KZCategory.framework",
                               host(app + "/Contents/Frameworks/KZCategory.framework"), std::filesystem::copy_options::recursive, ec);
         ASSERT_FALSE(ec) << ec.message();
         machine().setOSVersion(os());
@@ -381,7 +381,7 @@ TEST_F(KZShortcutViewTest, TheTitleTakesTheConfiguredFontAndTheRecordingColour) 
 
 namespace {
 // The lightest and darkest grey level over a rectangle of the window's committed picture.
-std::pair<int, int> lightestAndDarkest(const test::AppKitTest& fixture, const NSWindow& window, const CGRect& rect,
+std::pair<int, int> lightestAndDarkest(const mac::test::AppKitTest& fixture, const NSWindow& window, const CGRect& rect,
                                        const std::function<RGBA8(const NSWindow&, CGPoint)>& pixel) {
     int lightest = 0, darkest = 255;
     for (CGFloat y = rect.minY() + 0.5; y < rect.maxY(); y += 1)

@@ -19,7 +19,7 @@ struct Color {
     int r, g, b;
 };
 
-class KZWindowButtonTest : public test::AppKitTest {
+class KZWindowButtonTest : public mac::test::AppKitTest {
 protected:
     void SetUp() override {
         AppKitTest::SetUp();

@@ -9,7 +9,7 @@ using namespace mac;
 
 namespace {
 
-class NSAlertKZTest : public test::AppKitTest {
+class NSAlertKZTest : public mac::test::AppKitTest {
 protected:
     const std::vector<std::string> four{"One", "Two", "Three", "Four"};
 };

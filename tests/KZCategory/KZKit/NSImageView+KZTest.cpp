@@ -21,7 +21,7 @@ NSImageRef striped(int width, int height) {
     return NSImage::makeWithCGImage(ctx->makeImage(), {});
 }
 
-class NSImageViewKZTest : public test::MachineTest {};
+class NSImageViewKZTest : public mac::test::MachineTest {};
 
 TEST_F(NSImageViewKZTest, TheFillKeepsTheMiddleOfTheImageAtTheViewsSize) {
     for (auto [w, h] : {std::pair{200, 100}, std::pair{100, 200}}) {

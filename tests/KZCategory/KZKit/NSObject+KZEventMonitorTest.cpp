@@ -5,7 +5,7 @@
 
 using namespace mac;
 
-class KZEventMonitorTest : public test::MachineTest {
+class KZEventMonitorTest : public mac::test::MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();

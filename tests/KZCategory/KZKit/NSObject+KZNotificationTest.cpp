@@ -28,12 +28,12 @@ const std::vector<Centre> kCentres{
 };
 }  // namespace
 
-class NSObjectKZNotificationTest : public test::MachineTest {
+class NSObjectKZNotificationTest : public mac::test::MachineTest {
 protected:
     // Posts, then a marker observed last, and runs until the marker arrived: the distributed centre
     // delivers later, the others at once.
     void postAndSettle(const Centre& centre, const std::string& name, const std::optional<Dictionary>& userInfo = std::nullopt) {
-        auto marker = test::UniqueName("KZNotificationTest.marker");
+        auto marker = mac::test::UniqueName("KZNotificationTest.marker");
         auto watcher = NSObject::make();
         bool arrived = false;
         centre.add(watcher, marker, [&](const auto&) { arrived = true; });
@@ -45,7 +45,7 @@ protected:
 
     ObjectRef observer = NSObject::make();
     ObjectRef poster = NSObject::make();
-    std::string name = test::UniqueName("NSNotificationNameChangeFocuesWindow");
+    std::string name = mac::test::UniqueName("NSNotificationNameChangeFocuesWindow");
 };
 
 TEST_F(NSObjectKZNotificationTest, TwoAddsRunTheLatestClosureTwiceAndOneRemoveEndsBoth) {
@@ -81,7 +81,7 @@ TEST_F(NSObjectKZNotificationTest, TheClosureGetsTheNotificationWithTheRightObje
 }
 
 TEST_F(NSObjectKZNotificationTest, RemoveAllEndsEveryRegistrationAndAddingWorksAgain) {
-    auto other = test::UniqueName("KZNotificationTest.other");
+    auto other = mac::test::UniqueName("KZNotificationTest.other");
     for (const auto& centre : kCentres) {
         SCOPED_TRACE(centre.label);
         int heard = 0;
@@ -148,10 +148,10 @@ TEST_F(NSObjectKZNotificationTest, TheDistributedPostCarriesUserInfoUnchangedEve
 }
 
 TEST_F(NSObjectKZNotificationTest, ADistributedNoticeOfAnotherProcessRunsTheClosure) {
-    if (!test::ZorvoPost::busAvailable()) GTEST_SKIP() << "needs a session bus: DBUS_SESSION_BUS_ADDRESS is not set";
+    if (!mac::test::ZorvoPost::busAvailable()) GTEST_SKIP() << "needs a session bus: DBUS_SESSION_BUS_ADDRESS is not set";
     std::optional<Dictionary> heard;
     kz::addDistributedNotification(observer, name, [&](const auto& n) { heard = n->userInfo().value_or(Dictionary{}); });
-    auto poster = test::ZorvoPost::start({name, "PreferencesSelectIndex=1"});
+    auto poster = mac::test::ZorvoPost::start({name, "PreferencesSelectIndex=1"});
     ASSERT_TRUE(poster);
     EXPECT_EQ(poster->finish(), 0);
     ASSERT_TRUE(runUntil([&] { return heard.has_value(); }));

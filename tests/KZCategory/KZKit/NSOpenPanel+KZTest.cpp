@@ -13,7 +13,7 @@ using sim::PanelAnswer;
 
 namespace {
 
-class FilePanelsKZTest : public test::AppKitTest {
+class FilePanelsKZTest : public mac::test::AppKitTest {
 protected:
     void SetUp() override {
         AppKitTest::SetUp();

@@ -8,7 +8,7 @@
 
 using namespace mac;
 
-class WeakTimerTargetTest : public test::MachineTest {
+class WeakTimerTargetTest : public mac::test::MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();

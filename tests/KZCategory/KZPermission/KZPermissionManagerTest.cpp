@@ -163,7 +163,7 @@ TEST_F(KZPermissionManagerTest, ThePanesOpenByTheirSelectors) {
         EXPECT_TRUE(manager()->respondsToSelector(selector)) << selector;
     // The Accessibility pane comes with a mouse-up where the pointer is, ending the press that
     // opened it.
-    auto mouseUps = test::recordLeftMouseUps();
+    auto mouseUps = mac::test::recordLeftMouseUps();
     machine().mouseMoved({300, 200});
     manager()->performSelector("openPrivacyAccessibilitySetting");
     manager()->performSelector("openFullDiskAccessSetting");

@@ -7,7 +7,7 @@
 using namespace mac;
 
 namespace {
-struct Heard {
+struct HeardPost {
     CFNotificationCenterRef center;
     const void* observer;
     std::optional<std::string> name;
@@ -19,7 +19,7 @@ struct Heard {
 class CFNotificationCenterTest : public test::MachineTest {
 protected:
     CFNotificationCenterRef center = CFNotificationCenterGetDistributedCenter();
-    std::vector<Heard> heard;
+    std::vector<HeardPost> heard;
     int tokenA = 0, tokenB = 0;
     std::string name = test::UniqueName("CFCentreTest");
 

@@ -5,7 +5,7 @@
 using namespace mac;
 
 namespace {
-const RGBA8 kRed{255, 0, 0, 255};
+const RGBA8 kContextRed{255, 0, 0, 255};
 const RGBA8 kClear{0, 0, 0, 0};
 
 RGBA8 At(CGContext& ctx, int x, int y) { return ctx.makeImage()->pixel(x, y); }
@@ -16,7 +16,7 @@ TEST(CGContext, BitmapUserSpaceStartsAtTheBottomLeftWithYUp) {
     EXPECT_TRUE(ctx->userSpaceIsYUp());
     ctx->setFillColor(CGColor::sRGB(1, 0, 0));
     ctx->fill(CGRect::make(0, 0, 10, 10));
-    EXPECT_EQ(At(*ctx, 5, 15), kRed);   // device rows count from the top
+    EXPECT_EQ(At(*ctx, 5, 15), kContextRed);   // device rows count from the top
     EXPECT_EQ(At(*ctx, 5, 5), kClear);
     EXPECT_EQ(At(*ctx, 15, 15), kClear);
 }
@@ -32,7 +32,7 @@ TEST(CGContext, ImagesDrawAsCoreGraphicsDoesAndUprightOnRequest) {
     auto ctx = CGContext::makeBitmap(10, 20);
     ctx->setInterpolationQuality(CGInterpolationQuality::none);
     ctx->draw(*image, CGRect::make(0, 0, 10, 20));  // y up: upright
-    EXPECT_EQ(At(*ctx, 5, 2), kRed);
+    EXPECT_EQ(At(*ctx, 5, 2), kContextRed);
     EXPECT_EQ(At(*ctx, 5, 18), blue);
 
     auto flipped = CGContext::makeBitmap(10, 20);
@@ -42,7 +42,7 @@ TEST(CGContext, ImagesDrawAsCoreGraphicsDoesAndUprightOnRequest) {
     flipped->draw(*image, CGRect::make(0, 0, 10, 20));
     EXPECT_EQ(At(*flipped, 5, 2), blue) << "Core Graphics draws upside down in a flipped space";
     flipped->drawUpright(*image, CGRect::make(0, 0, 10, 20));
-    EXPECT_EQ(At(*flipped, 5, 2), kRed);
+    EXPECT_EQ(At(*flipped, 5, 2), kContextRed);
 }
 
 TEST(CGContext, ScaledImagesSampleBilinearly) {
@@ -68,7 +68,7 @@ TEST(CGContext, GradientsFillTheirBandAndExtendOnlyWhenAsked) {
     EXPECT_EQ(At(*ctx, 25, 0), kClear);
 
     ctx->drawLinearGradient(gradient, {10, 0}, {20, 0}, kCGGradientDrawsBeforeStartLocation | kCGGradientDrawsAfterEndLocation);
-    EXPECT_EQ(At(*ctx, 2, 0), kRed);
+    EXPECT_EQ(At(*ctx, 2, 0), kContextRed);
     EXPECT_EQ(At(*ctx, 28, 0), (RGBA8{0, 0, 255, 255}));
 }
 
@@ -82,7 +82,7 @@ TEST(CGContext, StateIsSavedWithColoursAlphaAndClip) {
     ctx->restoreGState();
     ctx->restoreGState();  // unbalanced: ignored
     ctx->fill(CGRect::make(0, 0, 10, 10));
-    EXPECT_EQ(At(*ctx, 8, 5), kRed);
+    EXPECT_EQ(At(*ctx, 8, 5), kContextRed);
 }
 
 TEST(CGContext, TakingTheImageHandsOverThePixels) {

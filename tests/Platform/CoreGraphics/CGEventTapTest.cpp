@@ -11,7 +11,7 @@
 using namespace mac;
 
 namespace {
-constexpr std::uint16_t kTab = 48;
+constexpr std::uint16_t kTabKey = 48;
 
 // What one tap does with what it sees: its name goes into the log with the type, key code and flags.
 struct TapBehaviour {
@@ -80,8 +80,8 @@ TEST_F(CGEventTapTest, TapsSeeTheKeyboardsFlagsInTheSystemsOrderAndMaySwallowOrC
     auto t2 = install(session, kCGHeadInsertEventTap, kCGEventTapOptionDefault, kCGSessionEventTap);
     auto t3 = install(head);
     auto t4 = install(listener, kCGTailAppendEventTap, kCGEventTapOptionListenOnly);
-    machine().keyDown(kTab, NSEventModifierFlagOption);
-    machine().keyDown(kTab, NSEventModifierFlagOption | NSEventModifierFlagShift | sim::kDeviceRightShift);
+    machine().keyDown(kTabKey, NSEventModifierFlagOption);
+    machine().keyDown(kTabKey, NSEventModifierFlagOption | NSEventModifierFlagShift | sim::kDeviceRightShift);
     runFor(0);
     EXPECT_EQ(log_, (std::vector<std::string>{
                         "head type 10 key 48 flags 0x80120", "tail type 10 key 48 flags 0x80120", "listener type 10 key 48 flags 0x80120",
@@ -92,7 +92,7 @@ TEST_F(CGEventTapTest, TapsSeeTheKeyboardsFlagsInTheSystemsOrderAndMaySwallowOrC
     log_.clear();
     head.answer = TapBehaviour::Answer::changeKeyTo36;
     session.answer = TapBehaviour::Answer::swallow;
-    machine().keyDown(kTab, 0);
+    machine().keyDown(kTabKey, 0);
     runFor(0);
     EXPECT_EQ(log_, (std::vector<std::string>{"head type 10 key 48 flags 0x100", "tail type 10 key 36 flags 0x100",
                                               "listener type 10 key 36 flags 0x100", "session type 10 key 36 flags 0x100"}));
@@ -101,8 +101,8 @@ TEST_F(CGEventTapTest, TapsSeeTheKeyboardsFlagsInTheSystemsOrderAndMaySwallowOrC
     session.answer = TapBehaviour::Answer::pass;
     CGEventTapEnable(t3, false);
     CFMachPortInvalidate(t1);
-    machine().keyDown(kTab, 0);
-    machine().keyUp(kTab, 0);  // not in the taps' masks
+    machine().keyDown(kTabKey, 0);
+    machine().keyUp(kTabKey, 0);  // not in the taps' masks
     runFor(0);
     EXPECT_EQ(log_, (std::vector<std::string>{"listener type 10 key 48 flags 0x100", "session type 10 key 48 flags 0x100", "application key 48"}));
 }
@@ -111,8 +111,8 @@ TEST_F(CGEventTapTest, HotKeysComeBeforeTaps) {
     TapBehaviour tap{"tap", nullptr};
     auto port = install(tap);
     EventHotKeyRef hotKey;
-    ASSERT_EQ(RegisterEventHotKey(kTab, cmdKey, {1, 1}, GetEventDispatcherTarget(), 0, &hotKey), noErr);
-    machine().keyDown(kTab, NSEventModifierFlagCommand);
+    ASSERT_EQ(RegisterEventHotKey(kTabKey, cmdKey, {1, 1}, GetEventDispatcherTarget(), 0, &hotKey), noErr);
+    machine().keyDown(kTabKey, NSEventModifierFlagCommand);
     runFor(0);
     EXPECT_TRUE(log_.empty());
 }
@@ -125,7 +125,7 @@ TEST_F(CGEventTapTest, ATapThatCannotAnswerIsDisabledByTimeoutAndToldSo) {
     auto lostSource = CFMachPortCreateRunLoopSource(nullptr, lost, 0);
     auto port = install(slow, kCGTailAppendEventTap);
     sim::EventTapTable::shared().timeOutNextEvents(1);
-    machine().keyDown(kTab, 0);
+    machine().keyDown(kTabKey, 0);
     runFor(0);
     // The first tap could not answer, the second timed out on the machine's say: the key passed.
     EXPECT_EQ(log_, (std::vector<std::string>{"application key 48", "slow type 4294967294 key 0 flags 0x0"}));
@@ -139,7 +139,7 @@ TEST_F(CGEventTapTest, ATapThatCannotAnswerIsDisabledByTimeoutAndToldSo) {
 
     log_.clear();
     CGEventTapEnable(port, true);
-    machine().keyDown(kTab, 0);
+    machine().keyDown(kTabKey, 0);
     runFor(0);
     EXPECT_EQ(log_, (std::vector<std::string>{"slow type 10 key 48 flags 0x100", "application key 48"}));
 }

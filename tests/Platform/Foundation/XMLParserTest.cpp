@@ -9,7 +9,7 @@ using namespace mac;
 namespace {
 
 // Writes down every event, one line each.
-class Recorder : public XMLParserDelegate {
+class ParseRecorder : public XMLParserDelegate {
 public:
     std::vector<std::string> events;
     void parserDidStartDocument(XMLParser&) override { events.push_back("begin"); }
@@ -38,7 +38,7 @@ struct Parsed {
 
 Parsed parse(const std::string& text) {
     auto parser = XMLParser::make(Data(text.begin(), text.end()));
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<ParseRecorder>();
     parser->setDelegate(recorder);
     bool ok = parser->parse();
     return {ok, recorder->events, parser->parserError()};

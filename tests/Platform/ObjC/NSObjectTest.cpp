@@ -24,10 +24,10 @@ public:
     double z_ = 0;
 };
 
-class Watcher : public NSObject {
-    MAC_OBJECT(Watcher)
+class KeyWatcher : public NSObject {
+    MAC_OBJECT(KeyWatcher)
 public:
-    static std::shared_ptr<Watcher> make() { return alloc<Watcher>(); }
+    static std::shared_ptr<KeyWatcher> make() { return alloc<KeyWatcher>(); }
     void observeValueForKeyPath(const std::optional<std::string>& keyPath, const std::shared_ptr<NSObject>&, const Dictionary& change,
                                 void*) override {
         seen.push_back({keyPath.value_or(""), change[NSKeyValueChangeNewKey], change[NSKeyValueChangeOldKey]});
@@ -49,7 +49,7 @@ MAC_OBJECT_IMPL(Point, NSObject, [](ObjCClass& c) {
 MAC_OBJECT_IMPL(Point3, Point, [](ObjCClass& c) {
     c.addIvar({"z", [](const NSObject& o) { return Value(static_cast<const Point3&>(o).z_); }, nullptr});
 })
-MAC_OBJECT_IMPL(Watcher, NSObject)
+MAC_OBJECT_IMPL(KeyWatcher, NSObject)
 
 TEST(NSObject, ClassRecordsListIvarsPerClassInOrder) {
     auto p = Point3::make();
@@ -80,7 +80,7 @@ TEST(NSObject, SelectorsDispatchThroughTheMethodTableAndCanBeExchanged) {
 
 TEST(NSObject, KeyValueObservingReportsNewAndOldValues) {
     auto p = Point::make();
-    auto w = Watcher::make();
+    auto w = KeyWatcher::make();
     p->addObserver(w, "x", NSKeyValueObservingOptionNew | NSKeyValueObservingOptionOld, nullptr);
     p->setX(3);
     p->setValueForKey(7, "x");

@@ -7,9 +7,9 @@
 using namespace mac;
 
 namespace {
-const RGBA8 kRed{255, 0, 0, 255};
-const RGBA8 kBlue{0, 0, 255, 255};
-const RGBA8 kClear{};
+const RGBA8 kLayerRed{255, 0, 0, 255};
+const RGBA8 kLayerBlue{0, 0, 255, 255};
+const RGBA8 kLayerClear{};
 
 // Renders the layer into a bitmap of its bounds' size, y up as a window's root is.
 CGImageRef Render(CALayer& layer) {
@@ -42,13 +42,13 @@ TEST(CALayer, SublayersArePlacedInTheSuperlayersSpaceWithYUpUnlessFlipped) {
     auto child = Layer(CGRect::make(0, 0, 10, 10), CGColor::sRGB(1, 0, 0));
     root->addSublayer(child);
     auto image = Render(*root);
-    EXPECT_EQ(image->pixel(2, 17), kRed);  // bottom left on the device
-    EXPECT_EQ(image->pixel(2, 2), kClear);
+    EXPECT_EQ(image->pixel(2, 17), kLayerRed);  // bottom left on the device
+    EXPECT_EQ(image->pixel(2, 2), kLayerClear);
 
     root->setGeometryFlipped(true);
     image = Render(*root);
-    EXPECT_EQ(image->pixel(2, 2), kRed);
-    EXPECT_EQ(image->pixel(2, 17), kClear);
+    EXPECT_EQ(image->pixel(2, 2), kLayerRed);
+    EXPECT_EQ(image->pixel(2, 17), kLayerClear);
     EXPECT_TRUE(child->contentsAreFlipped());
 }
 
@@ -56,7 +56,7 @@ TEST(CALayer, BoundsOriginShiftsTheSublayers) {
     auto root = Layer(CGRect::make(0, 0, 20, 20));
     root->setBounds(CGRect::make(10, 0, 20, 20));
     root->addSublayer(Layer(CGRect::make(10, 0, 5, 5), CGColor::sRGB(1, 0, 0)));
-    EXPECT_EQ(Render(*root)->pixel(1, 18), kRed);
+    EXPECT_EQ(Render(*root)->pixel(1, 18), kLayerRed);
 }
 
 TEST(CALayer, CornerRadiusRoundsTheBackgroundAndMasksToBoundsClipsSublayers) {
@@ -64,18 +64,18 @@ TEST(CALayer, CornerRadiusRoundsTheBackgroundAndMasksToBoundsClipsSublayers) {
     root->setCornerRadius(15);
     auto child = Layer(CGRect::make(0, 0, 40, 40), CGColor::sRGB(1, 0, 0));
     root->addSublayer(child);
-    EXPECT_EQ(Render(*root)->pixel(0, 0), kRed) << "without masksToBounds sublayers are not clipped";
+    EXPECT_EQ(Render(*root)->pixel(0, 0), kLayerRed) << "without masksToBounds sublayers are not clipped";
     root->setMasksToBounds(true);
     auto image = Render(*root);
-    EXPECT_EQ(image->pixel(0, 0), kClear);
-    EXPECT_EQ(image->pixel(20, 20), kRed);
+    EXPECT_EQ(image->pixel(0, 0), kLayerClear);
+    EXPECT_EQ(image->pixel(20, 20), kLayerRed);
 
     // Only the corners named by the mask are rounded (MinY is the bottom of a y-up layer).
     root->setMaskedCorners(kCALayerMaxXMaxYCorner);
     image = Render(*root);
-    EXPECT_EQ(image->pixel(0, 0), kRed);
-    EXPECT_EQ(image->pixel(39, 0), kClear);
-    EXPECT_EQ(image->pixel(39, 39), kRed);
+    EXPECT_EQ(image->pixel(0, 0), kLayerRed);
+    EXPECT_EQ(image->pixel(39, 0), kLayerClear);
+    EXPECT_EQ(image->pixel(39, 39), kLayerRed);
 }
 
 TEST(CALayer, BordersAreDrawnInsideTheBoundsAboveTheSublayers) {
@@ -84,9 +84,9 @@ TEST(CALayer, BordersAreDrawnInsideTheBoundsAboveTheSublayers) {
     root->setBorderColor(CGColor::sRGB(1, 0, 0));
     root->addSublayer(Layer(CGRect::make(0, 0, 30, 30), CGColor::sRGB(0, 0, 1)));
     auto image = Render(*root);
-    EXPECT_EQ(image->pixel(1, 15), kRed);
-    EXPECT_EQ(image->pixel(3, 15), kRed);
-    EXPECT_EQ(image->pixel(5, 15), kBlue);
+    EXPECT_EQ(image->pixel(1, 15), kLayerRed);
+    EXPECT_EQ(image->pixel(3, 15), kLayerRed);
+    EXPECT_EQ(image->pixel(5, 15), kLayerBlue);
 }
 
 TEST(CALayer, MasksCutByTheirShapeOrByTheirAlpha) {
@@ -98,17 +98,17 @@ TEST(CALayer, MasksCutByTheirShapeOrByTheirAlpha) {
     shape->setPath(left);
     root->setMask(shape);
     auto image = Render(*root);
-    EXPECT_EQ(image->pixel(5, 10), kRed);
-    EXPECT_EQ(image->pixel(15, 10), kClear);
+    EXPECT_EQ(image->pixel(5, 10), kLayerRed);
+    EXPECT_EQ(image->pixel(15, 10), kLayerClear);
 
     // A half-transparent fill is no simple clip: the mask's alpha scales the layer.
     shape->setFillColor(CGColor::sRGB(0, 0, 0, 0.5));
     image = Render(*root);
     EXPECT_NEAR(image->pixel(5, 10).a, 128, 2);
-    EXPECT_EQ(image->pixel(15, 10), kClear);
+    EXPECT_EQ(image->pixel(15, 10), kLayerClear);
 
     root->setMask(nullptr);
-    EXPECT_EQ(Render(*root)->pixel(15, 10), kRed);
+    EXPECT_EQ(Render(*root)->pixel(15, 10), kLayerRed);
 }
 
 TEST(CALayer, DelegateContentIsKeptUntilItNeedsDisplay) {
@@ -117,8 +117,8 @@ TEST(CALayer, DelegateContentIsKeptUntilItNeedsDisplay) {
     layer->setDelegate(delegate);
     layer->setNeedsDisplay();
     auto image = Render(*layer);
-    EXPECT_EQ(image->pixel(2, 17), kBlue);
-    EXPECT_EQ(image->pixel(2, 2), kClear);
+    EXPECT_EQ(image->pixel(2, 17), kLayerBlue);
+    EXPECT_EQ(image->pixel(2, 2), kLayerClear);
     Render(*layer);
     EXPECT_EQ(delegate->draws, 1);
     layer->setNeedsDisplay();
@@ -127,7 +127,7 @@ TEST(CALayer, DelegateContentIsKeptUntilItNeedsDisplay) {
 
     // Flipped contents draw in a y-down space: the same square lands at the top.
     layer->setGeometryFlipped(true);
-    EXPECT_EQ(Render(*layer)->pixel(2, 2), kBlue);
+    EXPECT_EQ(Render(*layer)->pixel(2, 2), kLayerBlue);
 }
 
 TEST(CALayer, OpacityAndHiddenApplyToTheWholeTree) {
@@ -138,7 +138,7 @@ TEST(CALayer, OpacityAndHiddenApplyToTheWholeTree) {
     EXPECT_NEAR(Render(*root)->pixel(5, 5).a, 128, 2);
     root->setOpacity(1);
     child->setHidden(true);
-    EXPECT_EQ(Render(*root)->pixel(5, 5), kClear);
+    EXPECT_EQ(Render(*root)->pixel(5, 5), kLayerClear);
 }
 
 TEST(CALayer, ChangesAnywhereInTheTreeReachTheRoot) {
