@@ -3,7 +3,8 @@
 // picture; and a further press that moves the target. Each also reports the longest single piece of
 // main-thread work on the way (per switch, averaged over the switches). The second argument is what one Accessibility call and one window
 // capture cost, in microseconds, as on a desktop whose applications answer slowly. Set-up, letting
-// go and the closing of the switch are untimed.
+// go and the closing of the switch are untimed. The first frame's switch also counts the
+// Accessibility calls it made, from the press to the target brought forward, per window listed.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -26,6 +27,7 @@
 #include "Main/Display/DisplayWindowController.h"
 #include "Main/Display/model/DisplayModel.h"
 #include "ObjC/SharedInstance.h"
+#include "Sim/AccessibilityServer.h"
 #include "Sim/Machine.h"
 #include "Sim/Permissions.h"
 #include "Sim/ResponseCost.h"
@@ -79,6 +81,14 @@ bool allPicturesShown() {
 }
 
 void press(sim::Machine& machine) { machine.keyDown(kTab, kOption); }
+
+// The window entries of the switch up now.
+std::size_t listedWindows() {
+    std::size_t windows = 0;
+    for (const auto& panel : DisplayManager::shared()->shownEntries())
+        for (const auto& entry : panel) windows += entry->isApp() ? 0 : 1;
+    return windows;
+}
 
 // Letting go ends the switch; the window it brings forward is raised 0.05 s later.
 void letGo(sim::Machine& machine) {
@@ -177,10 +187,12 @@ const char* failure() {
 void BM_SwitchFirstFrame(benchmark::State& state) {
     boot(state);
     auto& machine = sim::Machine::shared();
-    double longest = 0;
+    auto& accessibility = sim::AccessibilityServer::shared();
+    double longest = 0, callsPerWindow = 0;
     for (auto _ : state) {
         machine.flagsChanged(kOption);
         RunLoopResetLongestWork();
+        auto callsBefore = accessibility.callCount();
         auto start = Clock::now();
         press(machine);
         bool shown = RunLoop::main().runUntil(firstFrameCommitted, kWait);
@@ -194,9 +206,12 @@ void BM_SwitchFirstFrame(benchmark::State& state) {
         state.SetIterationTime(seconds(start, frame));
         // The pictures still on their way land before the switch ends, outside the figures.
         RunLoop::main().runUntil(allPicturesShown, kWait);
+        auto windows = listedWindows();
         letGo(machine);
+        callsPerWindow += static_cast<double>(accessibility.callCount() - callsBefore) / static_cast<double>(std::max<std::size_t>(windows, 1));
     }
     reportLongest(state, longest);
+    state.counters["axCallsPerWindow"] = callsPerWindow / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     shutDown();
 }
 BENCHMARK(BM_SwitchFirstFrame)

@@ -20,7 +20,7 @@ echo "== running the benchmarks (a few minutes)"
 # reported by their median when there are several.
 awk '
 function budgetOf(name) {
-  if (name == "BM_SwitchFirstFrame/50") return "<= 4 ms"
+  if (name == "BM_SwitchFirstFrame/50") return "<= 4 ms; @0.2ms/call <= 40 ms"
   if (name == "BM_SwitchFirstFrame/500") return "<= 16.7 ms"
   if (name == "BM_SwitchAllPictures/50") return "<= 50 ms"
   if (name == "BM_SwitchRepeat/50") return "<= 2 ms"
@@ -28,13 +28,14 @@ function budgetOf(name) {
   return ""
 }
 function value(line) { sub(/^[^:]*: */, "", line); sub(/,$/, "", line); gsub(/"/, "", line); return line }
-/"name":/ { name = value($0); aggregate = ""; skipped = 0; time = ""; block = ""; unit = "" }
+/"name":/ { name = value($0); aggregate = ""; skipped = 0; time = ""; block = ""; unit = ""; calls = "" }
 /"aggregate_name":/ { aggregate = value($0) }
 /"error_occurred": true/ { skipped = 1 }
 /"error_message":/ { error = value($0) }
 /"real_time":/ { time = value($0) }
 /"time_unit":/ { unit = value($0) }
 /"longestMainBlockMs":/ { block = value($0) }
+/"axCallsPerWindow":/ { calls = value($0) }
 /^    }/ {
   if (name == "" || (aggregate != "" && aggregate != "median")) { name = ""; next }
   key = name
@@ -47,17 +48,20 @@ function value(line) { sub(/^[^:]*: */, "", line); sub(/,$/, "", line); gsub(/"/
   if (unit == "ns") shown = sprintf("%.2f ns", time)
   figure[key, cost] = shown
   if (block != "") longest[key, cost] = sprintf("%.2f ms", block)
+  if (calls != "" && cost == "0") perWindow[key] = sprintf("%.2f", calls)
   name = ""
 }
 END {
-  fmt = "%-28s %-16s %-16s %-14s %-14s %s\n"
-  printf fmt, "benchmark", "time", "time @0.2ms/call", "longest block", "@0.2ms/call", "budget"
+  fmt = "%-28s %-16s %-16s %-14s %-14s %-10s %s\n"
+  printf fmt, "benchmark", "time", "time @0.2ms/call", "longest block", "@0.2ms/call", "AX/window", "budget"
   for (i = 1; i <= n; ++i) {
     k = order[i]
     printf fmt, k, figure[k, "0"], ((k, "200") in figure ? figure[k, "200"] : "-"), ((k, "0") in longest ? longest[k, "0"] : "-"),
-      ((k, "200") in longest ? longest[k, "200"] : "-"), budgetOf(k)
+      ((k, "200") in longest ? longest[k, "200"] : "-"), (k in perWindow ? perWindow[k] : "-"), budgetOf(k)
   }
   print ""
+  print "AX/window: Accessibility calls of one switch, from the press to the target brought forward, per"
+  print "window listed."
   print "longest block: the longest single piece of main-thread work; for BM_SwitchAllPictures only the"
   print "pictures part (after the first frame), whose budget is <= 1 ms."
 }' "$json"

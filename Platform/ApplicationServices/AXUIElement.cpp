@@ -78,6 +78,7 @@ struct Gate {
 
 Gate gate(const AXUIElementRef& e, const std::string& name, AXFault::Call call) {
     Gate g;
+    server().countCall();
     if (!AXIsProcessTrusted()) return g.error = kAXErrorAPIDisabled, g;
     auto process = machine().process(e->pid());
     if (!process) return g.error = kAXErrorCannotComplete, g;

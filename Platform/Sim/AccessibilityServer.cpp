@@ -30,6 +30,7 @@ void AccessibilityServer::reset() {
     minimizeDelay_ = kDefaultMinimizeDelay;
     fullScreenDelay_ = kDefaultFullScreenDelay;
     log_.clear();
+    calls_.store(0, std::memory_order_relaxed);
 }
 
 void AccessibilityServer::addFault(AXFault fault) {

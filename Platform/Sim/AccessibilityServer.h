@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,6 +67,12 @@ public:
     double fullScreenDelay() const;
     void setFullScreenDelay(double seconds);
 
+    // Every call the tool made of an application's Accessibility (reads, writes, actions, observer
+    // registrations and window numbers), answered or not; a reset starts it at 0. Benchmarks read it
+    // to tell how many calls a switch costs.
+    void countCall() { calls_.fetch_add(1, std::memory_order_relaxed); }
+    std::uint64_t callCount() const { return calls_.load(std::memory_order_relaxed); }
+
     void record(AXActionRecord record);
     std::vector<AXActionRecord> actionLog() const;
     // The log so far, which then starts afresh: a long run reads it as it goes instead of letting it grow.
@@ -87,6 +94,7 @@ private:
     double fullScreenDelay_ = 0.7;
     std::vector<AXActionRecord> log_;
     std::function<void(const AXActionRecord&)> actionObserver_;
+    std::atomic<std::uint64_t> calls_{0};
 };
 
 }  // namespace mac::sim

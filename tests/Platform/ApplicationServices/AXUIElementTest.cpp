@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "Platform/ApplicationServices/AXFixture.h"
+#include "ApplicationServices/AXObserver.h"
 #include "CoreGraphics/CGGeometry.h"
 #include "Dispatch/Clock.h"
 
@@ -300,3 +301,40 @@ TEST_F(AXUIElementTest, MinimisingAndFullScreenCompleteAfterTheirDelays) {
 }
 
 }  // namespace
+
+TEST_F(AXUIElementTest, EveryCallOfTheApplicationIsCountedWhateverItAnswers) {
+    auto w = window(pid, front);
+    AXObserverRef observer;
+    ASSERT_EQ(AXObserverCreate(pid, [](const AXObserverRef&, const AXUIElementRef&, const std::string&, void*) {}, &observer), kAXErrorSuccess);
+    struct Case {
+        const char* call;
+        std::function<void()> make;
+        std::uint64_t counted;
+    };
+    const std::vector<Case> cases = {
+        {"a read", [&] { read(w, kAXTitleAttribute); }, 1},
+        {"a read of an attribute the element lacks", [&] { read(w, kAXMenuBarAttribute); }, 1},
+        {"a write", [&] { AXUIElementSetAttributeValue(w, kAXMainAttribute, Value(true)); }, 1},
+        {"an action", [&] { AXUIElementPerformAction(w, kAXRaiseAction); }, 1},
+        {"a window number", [&] {
+             std::uint32_t number = 0;
+             AXUIElementGetWindow(w, &number);
+         }, 1},
+        {"an observer registration", [&] { AXObserverAddNotification(observer, w, kAXWindowMovedNotification, nullptr); }, 1},
+        {"a read of a closed window", [&] { read(window(pid, 9999), kAXTitleAttribute); }, 1},
+        // The process identifier is the element's own: the application is not asked.
+        {"a process identifier", [&] {
+             std::int32_t owner = 0;
+             AXUIElementGetPid(w, &owner);
+         }, 0},
+        {"a read of no element", [&] { read(nullptr, kAXTitleAttribute); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        auto before = server().callCount();
+        c.make();
+        EXPECT_EQ(server().callCount() - before, c.counted);
+    }
+    machine().reset();
+    EXPECT_EQ(server().callCount(), 0u);
+}
