@@ -1,0 +1,115 @@
+// The tool's start on a desktop of many running applications, each with one window, in-process with
+// the tool's own code: from the application's "did finish launching" to the "launched" report,
+// which follows the tracking of every running application. The machine itself (its applications,
+// windows and the tool's bundle) is set up untimed, as it stands before the tool is started. A
+// second figure, untilIdleMs, adds the work the start left queued on the main thread, which a first
+// press of the hot key would wait behind.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "AppKit/NSApplication.h"
+#include "AppKit/NSEventRouter.h"
+#include "Dispatch/Clock.h"
+#include "Dispatch/DispatchQueue.h"
+#include "Dispatch/RunLoop.h"
+#include "Foundation/MachineBundles.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "Main/AppDelegate.h"
+#include "Main/AppManager/DisplayManager.h"
+#include "Sim/Machine.h"
+#include "Sim/MenuBar.h"
+#include "Sim/Permissions.h"
+
+namespace {
+using namespace mac;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kToolBundle = "/Applications/Zorvo.app/Contents/Library/LoginItems/ZorvoTool.app";
+
+double seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+
+// A fresh machine with the tool's bundle and `applications` running applications, each with the
+// standard menus and one window, the permissions granted.
+void boot(int applications) {
+    DispatchGlobalDrain();
+    RunLoop::main().reset();
+    mac::Clock::useVirtualTime(1.8e9);
+    auto& machine = sim::Machine::shared();
+    machine.reset();
+    NSEventRouter::shared();
+    static const std::string root = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zorvo-bench-XXXXXX").string();
+        return mkdtemp(pattern.data()) ? pattern : std::string();
+    }();
+    machine.setRoot(root);
+    machine.setConsoleUser("bench");
+    machine.addUser({"bench", 501, "/Users/bench"});
+    machine.setEnvironmentValue("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    std::filesystem::create_directories(machine.hostPath("/Users/bench/Library/Preferences"));
+    sim::installBundle(kToolBundle, Dictionary{{"CFBundleIdentifier", "cn.mirelon.ZorvoTool"}, {"CFBundleExecutable", "ZorvoTool"}, {"LSUIElement", true}});
+    NSBundle::setMain(NSBundle::make(kToolBundle));
+    sim::Process tool;
+    tool.bundleIdentifier = "cn.mirelon.ZorvoTool";
+    tool.bundlePath = kToolBundle;
+    tool.localizedName = "ZorvoTool";
+    tool.activationPolicy = 1;
+    tool.isCurrent = true;
+    machine.setFrontmostProcess(machine.addProcess(tool));
+    for (int a = 0; a < applications; ++a) {
+        sim::Process app;
+        app.bundleIdentifier = "com.example.App" + std::to_string(a);
+        app.localizedName = "App" + std::to_string(a);
+        app.bundlePath = "/Applications/App" + std::to_string(a) + ".app";
+        app.menuBar = sim::StandardMenuBar(app.localizedName);
+        sim::Window window;
+        window.ownerPid = machine.addProcess(app);
+        window.title = "Document " + std::to_string(a);
+        window.frame = CGRect::make(40 + (a % 20) * 30, 60 + (a % 15) * 20, 640, 400);
+        machine.addWindow(window);
+    }
+    sim::Permissions::shared().setGranted(sim::Permissions::Kind::accessibility, true);
+    sim::Permissions::shared().setGranted(sim::Permissions::Kind::screenRecording, true);
+    NSApplication::shared();
+    RunLoop::main().runFor(0);
+}
+
+void shutDown() {
+    zorvo::DisplayManager::shared()->stop();
+    DispatchGlobalDrain();
+    RunLoop::main().reset();
+    sim::Machine::shared().reset();
+    mac::Clock::useRealTime();
+}
+
+void BM_ToolStart(benchmark::State& state) {
+    double idle = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        boot(static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        auto delegate = zorvo::AppDelegate::make();
+        auto start = Clock::now();
+        delegate->applicationDidFinishLaunching(NSNotification::make(NSApplicationDidFinishLaunchingNotification));
+        auto launched = Clock::now();
+        RunLoop::main().runFor(0);
+        idle += seconds(start, Clock::now());
+        state.SetIterationTime(seconds(start, launched));
+        bool tracked = zorvo::DisplayManager::shared()->appArr().size() == static_cast<std::size_t>(state.range(0));
+        state.PauseTiming();
+        shutDown();
+        state.ResumeTiming();
+        if (!tracked) {
+            state.SkipWithError("not every application was tracked");
+            break;
+        }
+    }
+    state.counters["untilIdleMs"] = idle * 1000 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+BENCHMARK(BM_ToolStart)->ArgName("applications")->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
