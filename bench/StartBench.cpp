@@ -6,60 +6,25 @@
 // press of the hot key would wait behind.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <chrono>
-#include <filesystem>
-
 #include "AppKit/NSApplication.h"
-#include "AppKit/NSEventRouter.h"
-#include "Dispatch/Clock.h"
-#include "Dispatch/DispatchQueue.h"
+#include "BenchMachine.h"
 #include "Dispatch/RunLoop.h"
-#include "Foundation/MachineBundles.h"
-#include "Foundation/NSBundle.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Main/AppDelegate.h"
 #include "Main/AppManager/DisplayManager.h"
 #include "Sim/Machine.h"
 #include "Sim/MenuBar.h"
-#include "Sim/Permissions.h"
 
 namespace {
 using namespace mac;
-using Clock = std::chrono::steady_clock;
+using zorvo::bench::Clock;
+using zorvo::bench::seconds;
 
-constexpr const char* kToolBundle = "/Applications/Zorvo.app/Contents/Library/LoginItems/ZorvoTool.app";
-
-double seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
-
-// A fresh machine with the tool's bundle and `applications` running applications, each with the
-// standard menus and one window, the permissions granted.
+// A fresh machine with the tool and `applications` running applications, each with the standard
+// menus and one window.
 void boot(int applications) {
-    DispatchGlobalDrain();
-    RunLoop::main().reset();
-    mac::Clock::useVirtualTime(1.8e9);
+    zorvo::bench::bootMachine();
     auto& machine = sim::Machine::shared();
-    machine.reset();
-    NSEventRouter::shared();
-    static const std::string root = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zorvo-bench-XXXXXX").string();
-        return mkdtemp(pattern.data()) ? pattern : std::string();
-    }();
-    machine.setRoot(root);
-    machine.setConsoleUser("bench");
-    machine.addUser({"bench", 501, "/Users/bench"});
-    machine.setEnvironmentValue("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-    std::filesystem::create_directories(machine.hostPath("/Users/bench/Library/Preferences"));
-    sim::installBundle(kToolBundle, Dictionary{{"CFBundleIdentifier", "cn.mirelon.ZorvoTool"}, {"CFBundleExecutable", "ZorvoTool"}, {"LSUIElement", true}});
-    NSBundle::setMain(NSBundle::make(kToolBundle));
-    sim::Process tool;
-    tool.bundleIdentifier = "cn.mirelon.ZorvoTool";
-    tool.bundlePath = kToolBundle;
-    tool.localizedName = "ZorvoTool";
-    tool.activationPolicy = 1;
-    tool.isCurrent = true;
-    machine.setFrontmostProcess(machine.addProcess(tool));
     for (int a = 0; a < applications; ++a) {
         sim::Process app;
         app.bundleIdentifier = "com.example.App" + std::to_string(a);
@@ -72,18 +37,8 @@ void boot(int applications) {
         window.frame = CGRect::make(40 + (a % 20) * 30, 60 + (a % 15) * 20, 640, 400);
         machine.addWindow(window);
     }
-    sim::Permissions::shared().setGranted(sim::Permissions::Kind::accessibility, true);
-    sim::Permissions::shared().setGranted(sim::Permissions::Kind::screenRecording, true);
     NSApplication::shared();
     RunLoop::main().runFor(0);
-}
-
-void shutDown() {
-    zorvo::DisplayManager::shared()->stop();
-    DispatchGlobalDrain();
-    RunLoop::main().reset();
-    sim::Machine::shared().reset();
-    mac::Clock::useRealTime();
 }
 
 void BM_ToolStart(benchmark::State& state) {
@@ -101,7 +56,7 @@ void BM_ToolStart(benchmark::State& state) {
         state.SetIterationTime(seconds(start, launched));
         bool tracked = zorvo::DisplayManager::shared()->appArr().size() == static_cast<std::size_t>(state.range(0));
         state.PauseTiming();
-        shutDown();
+        zorvo::bench::shutDownMachine();
         state.ResumeTiming();
         if (!tracked) {
             state.SkipWithError("not every application was tracked");

@@ -7,20 +7,14 @@
 // Accessibility calls it made, from the press to the target brought forward, per window listed.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <chrono>
-#include <filesystem>
-
 #include "AppKit/NSApplication.h"
-#include "AppKit/NSEventRouter.h"
 #include "AppKit/NSFont.h"
+#include "BenchMachine.h"
 #include "Dispatch/Clock.h"
 #include "Dispatch/DispatchQueue.h"
 #include "Dispatch/RunLoop.h"
 #include "Dispatch/RunLoopStatistics.h"
 #include "Foundation/MachineBundles.h"
-#include "Foundation/NSBundle.h"
 #include "Main/AppManager/AppManager.h"
 #include "Main/AppManager/DisplayManager.h"
 #include "Main/Display/DisplayItem.h"
@@ -29,21 +23,18 @@
 #include "ObjC/SharedInstance.h"
 #include "Sim/AccessibilityServer.h"
 #include "Sim/Machine.h"
-#include "Sim/Permissions.h"
 #include "Sim/ResponseCost.h"
 
 namespace {
 using namespace mac;
 using zorvo::DisplayManager;
-using Clock = std::chrono::steady_clock;
+using zorvo::bench::Clock;
+using zorvo::bench::seconds;
 
 constexpr std::uint64_t kOption = 0x80000;
 constexpr std::uint16_t kTab = 48;
 constexpr int kApplications = 10;
 constexpr double kWait = 30;  // real seconds before a switch counts as failed
-constexpr const char* kToolBundle = "/Applications/Zorvo.app/Contents/Library/LoginItems/ZorvoTool.app";
-
-double seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
 
 std::vector<std::shared_ptr<zorvo::DisplayWindowController>> shownPanels() {
     auto manager = DisplayManager::shared();
@@ -104,31 +95,8 @@ void letGo(sim::Machine& machine) {
 // windows spread over ten applications on the main screen, their pictures drawn; the switcher
 // controller started, and one switch done.
 void boot(int windows, double callCost) {
-    DispatchGlobalDrain();
-    RunLoop::main().reset();
-    mac::Clock::useVirtualTime(1.8e9);
+    zorvo::bench::bootMachine();
     auto& machine = sim::Machine::shared();
-    machine.reset();
-    NSEventRouter::shared();
-    static const std::string root = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zorvo-bench-XXXXXX").string();
-        return mkdtemp(pattern.data()) ? pattern : std::string();
-    }();
-    machine.setRoot(root);
-    machine.setConsoleUser("bench");
-    machine.addUser({"bench", 501, "/Users/bench"});
-    machine.setEnvironmentValue("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-    std::filesystem::create_directories(machine.hostPath("/Users/bench/Library/Preferences"));
-    machine.setScreens({sim::Screen{1, CGRect::make(0, 0, 1728, 1117), CGRect::make(0, 0, 1728, 1080), true, 2.0}});
-    sim::installBundle(kToolBundle, Dictionary{{"CFBundleIdentifier", "cn.mirelon.ZorvoTool"}, {"CFBundleExecutable", "ZorvoTool"}, {"LSUIElement", true}});
-    NSBundle::setMain(NSBundle::make(kToolBundle));
-    sim::Process tool;
-    tool.bundleIdentifier = "cn.mirelon.ZorvoTool";
-    tool.bundlePath = kToolBundle;
-    tool.localizedName = "ZorvoTool";
-    tool.activationPolicy = 1;
-    tool.isCurrent = true;
-    machine.setFrontmostProcess(machine.addProcess(tool));
     for (int a = 0; a < kApplications; ++a) {
         sim::Process app;
         app.bundleIdentifier = "com.example.App" + std::to_string(a);
@@ -147,8 +115,6 @@ void boot(int windows, double callCost) {
             machine.windowServer().setPicture(machine.addWindow(window), picture);
         }
     }
-    sim::Permissions::shared().setGranted(sim::Permissions::Kind::accessibility, true);
-    sim::Permissions::shared().setGranted(sim::Permissions::Kind::screenRecording, true);
     NSApplication::shared();
     NSFont::warmUp();
     zorvo::AppManager::shared()->setConfig(zorvo::Config::make());
@@ -162,13 +128,7 @@ void boot(int windows, double callCost) {
     sim::ResponseCost::shared().set(sim::ResponseCost::Kind::windowCapture, callCost);
 }
 
-void shutDown() {
-    DisplayManager::shared()->stop();
-    DispatchGlobalDrain();
-    RunLoop::main().reset();
-    sim::Machine::shared().reset();
-    mac::Clock::useRealTime();
-}
+void shutDown() { zorvo::bench::shutDownMachine(); }
 
 // The longest main-thread block of a switch, averaged over the switches measured.
 void reportLongest(benchmark::State& state, double totalSeconds) {
