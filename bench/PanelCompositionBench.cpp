@@ -88,7 +88,7 @@ void bootMachine(int count) {
     NSFont::warmUp();
     pictures.clear();
     for (const auto& w : machine.windowServer().windows())
-        if (auto picture = machine.windowServer().picture(w.number)) pictures.push_back(NSImage::makeWithCGImage(CGImage::make(picture), {kSide, kSide * 2 / 3}));
+        if (auto picture = machine.windowServer().picture(w->number)) pictures.push_back(NSImage::makeWithCGImage(CGImage::make(picture), {kSide, kSide * 2 / 3}));
     icon = pictures.front();
 }
 

@@ -113,7 +113,7 @@ std::int32_t application(FuzzInput& in, const std::string& root) {
     for (std::size_t n = in.below(5); n > 0; --n) {
         sim::AXFault fault;
         fault.pid = pid;
-        if (in.flag() && !windows.empty()) fault.window = windows[in.below(windows.size())].number;
+        if (in.flag() && !windows.empty()) fault.window = windows[in.below(windows.size())]->number;
         fault.role = pick(in, kRoles);
         fault.name = pick(in, kReadAttributes);
         fault.call = sim::AXFault::Call::read;

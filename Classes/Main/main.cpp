@@ -74,7 +74,8 @@ void recordMachineEvents() {
     auto& machine = Machine::shared();
     auto nameOf = [](const mac::sim::Process& p) { return p.localizedName.empty() ? p.bundleIdentifier : p.localizedName; };
     machine.addProcessObserver(
-        [nameOf](const std::string& change, const mac::sim::Process& p) {
+        [nameOf](const std::string& change, const mac::sim::ProcessRef& process) {
+            const mac::sim::Process& p = *process;
             if (change == "activated") zorvo::Reporter::report("frontmost", {{"bundleId", p.bundleIdentifier}}, "machine: " + nameOf(p) + " is in front");
             if (change == "terminated") zorvo::Reporter::report("appTerminated", {{"bundleId", p.bundleIdentifier}}, "machine: " + nameOf(p) + " quit");
         },
@@ -95,7 +96,7 @@ void recordMachineEvents() {
         auto tool = m.currentProcess();
         std::map<std::uint32_t, Seen> now;
         for (const auto& w : m.windows())
-            if (!tool || w.ownerPid != *tool) now[w.number] = {w.minimized, w.fullScreen};
+            if (!tool || w->ownerPid != *tool) now[w->number] = {w->minimized, w->fullScreen};
         return now;
     };
     seen = look();

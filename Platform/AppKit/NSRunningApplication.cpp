@@ -77,20 +77,24 @@ std::shared_ptr<NSRunningApplication> NSRunningApplication::currentApplication()
     sim::Process gone = processOfThisApplication();
     gone.pid = pid;
     gone.terminated = true;
-    return forProcess(gone);
+    return forProcess(std::make_shared<const sim::Process>(std::move(gone)));
 }
 
 std::shared_ptr<NSRunningApplication> NSRunningApplication::runningApplicationWithProcessIdentifier(std::int32_t pid) {
     auto process = sim::Machine::shared().process(pid);
     if (!process || !process->isApplication) return nullptr;
-    return forProcess(*process);
+    return forProcess(process);
 }
 
-std::shared_ptr<NSRunningApplication> NSRunningApplication::forProcess(const sim::Process& process) {
+NSRunningApplication::NSRunningApplication(const sim::ProcessRef& process) : pid_(process->pid), last_(process) {
+    for (const auto& observed : kObservedKeys) observed_.*observed.flag = (*process).*observed.flag;
+}
+
+std::shared_ptr<NSRunningApplication> NSRunningApplication::forProcess(const sim::ProcessRef& process) {
     auto registered = registry();
     Registry& r = *registered;
     std::lock_guard lock(r.mutex);
-    auto& slot = r.objects[process.pid];
+    auto& slot = r.objects[process->pid];
     if (auto app = slot.lock()) {
         std::lock_guard appLock(app->mutex_);
         app->last_ = process;
@@ -101,36 +105,39 @@ std::shared_ptr<NSRunningApplication> NSRunningApplication::forProcess(const sim
     return app;
 }
 
-sim::Process NSRunningApplication::state() const {
+sim::ProcessRef NSRunningApplication::state() const {
     auto live = sim::Machine::shared().process(pid_);
     std::lock_guard lock(mutex_);
-    if (live)
-        last_ = *live;
-    else
-        last_.terminated = true;
+    if (live) {
+        last_ = std::move(live);
+    } else if (!last_->terminated) {
+        auto gone = std::make_shared<sim::Process>(*last_);
+        gone->terminated = true;
+        last_ = std::move(gone);
+    }
     return last_;
 }
 
 std::optional<std::string> NSRunningApplication::bundleIdentifier() const {
     auto p = state();
-    if (p.bundleIdentifier.empty()) return std::nullopt;
-    return p.bundleIdentifier;
+    if (p->bundleIdentifier.empty()) return std::nullopt;
+    return p->bundleIdentifier;
 }
 
 std::optional<URL> NSRunningApplication::bundleURL() const {
     auto p = state();
-    if (p.bundlePath.empty()) return std::nullopt;
-    return URL::fileURL(p.bundlePath, true);
+    if (p->bundlePath.empty()) return std::nullopt;
+    return URL::fileURL(p->bundlePath, true);
 }
 
 std::optional<URL> NSRunningApplication::executableURL() const {
     auto p = state();
-    if (!p.bundlePath.empty()) {
-        auto bundle = NSBundle::make(p.bundlePath);
+    if (!p->bundlePath.empty()) {
+        auto bundle = NSBundle::make(p->bundlePath);
         return bundle ? std::optional(URL::fileURL(bundle->executablePath())) : std::nullopt;
     }
-    if (p.executablePath.empty()) return std::nullopt;
-    return URL::fileURL(p.executablePath);
+    if (p->executablePath.empty()) return std::nullopt;
+    return URL::fileURL(p->executablePath);
 }
 
 NSImageRef NSRunningApplication::icon() const {
@@ -140,7 +147,7 @@ NSImageRef NSRunningApplication::icon() const {
     }
     // Looked up once, as Launch Services caches it for the process; outside the lock, since the
     // bundle's lookup takes locks of its own. Of two lookups at once, the first kept wins.
-    NSImageRef found = ApplicationIcon(state().bundlePath);
+    NSImageRef found = ApplicationIcon(state()->bundlePath);
     std::lock_guard lock(mutex_);
     if (!icon_) icon_ = found;
     return icon_;
@@ -148,21 +155,21 @@ NSImageRef NSRunningApplication::icon() const {
 
 std::optional<std::string> NSRunningApplication::localizedName() const {
     auto p = state();
-    if (p.localizedName.empty()) return std::nullopt;
-    return p.localizedName;
+    if (p->localizedName.empty()) return std::nullopt;
+    return p->localizedName;
 }
 
 NSApplicationActivationPolicy NSRunningApplication::activationPolicy() const {
-    return static_cast<NSApplicationActivationPolicy>(state().activationPolicy);
+    return static_cast<NSApplicationActivationPolicy>(state()->activationPolicy);
 }
 
-bool NSRunningApplication::isFinishedLaunching() const { return state().finishedLaunching; }
-bool NSRunningApplication::isTerminated() const { return state().terminated; }
-bool NSRunningApplication::isHidden() const { return state().hidden; }
+bool NSRunningApplication::isFinishedLaunching() const { return state()->finishedLaunching; }
+bool NSRunningApplication::isTerminated() const { return state()->terminated; }
+bool NSRunningApplication::isHidden() const { return state()->hidden; }
 
 bool NSRunningApplication::isActive() const {
     auto p = state();
-    return !p.terminated && sim::Machine::shared().frontmostProcess() == pid_;
+    return !p->terminated && sim::Machine::shared().frontmostProcess() == pid_;
 }
 
 bool NSRunningApplication::activate(std::uint64_t) {
@@ -204,7 +211,7 @@ void NSRunningApplication::processChanged(const sim::Process& now) {
 
 std::string NSRunningApplication::description() const {
     auto p = state();
-    return "<NSRunningApplication: " + std::to_string(pid_) + " " + p.bundleIdentifier + " " + p.localizedName + ">";
+    return "<NSRunningApplication: " + std::to_string(pid_) + " " + p->bundleIdentifier + " " + p->localizedName + ">";
 }
 
 }  // namespace mac

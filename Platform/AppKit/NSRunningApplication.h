@@ -39,7 +39,7 @@ public:
     // Empty when no such process runs.
     static std::shared_ptr<NSRunningApplication> runningApplicationWithProcessIdentifier(std::int32_t pid);
     // The object of a process the machine reports (for the workspace's lists and notifications).
-    static std::shared_ptr<NSRunningApplication> forProcess(const sim::Process& process);
+    static std::shared_ptr<NSRunningApplication> forProcess(const sim::ProcessRef& process);
 
     std::int32_t processIdentifier() const { return pid_; }
     std::optional<std::string> bundleIdentifier() const;
@@ -68,9 +68,9 @@ public:
 
 private:
     friend class NSWorkspace;
-    explicit NSRunningApplication(const sim::Process& process) : pid_(process.pid), last_(process), observed_(process) {}
+    explicit NSRunningApplication(const sim::ProcessRef& process);
     // The machine's current record, or the last one known with the terminated flag set.
-    sim::Process state() const;
+    sim::ProcessRef state() const;
     // On the main queue, when the workspace learns of a change of the process: the observable keys
     // that changed are announced.
     void processChanged(const sim::Process& now);
@@ -78,8 +78,8 @@ private:
 
     std::int32_t pid_;
     mutable std::mutex mutex_;
-    mutable sim::Process last_;
-    sim::Process observed_;  // what key-value observers last saw
+    mutable sim::ProcessRef last_;
+    sim::Process observed_;  // the observable flags as key-value observers last saw them
     mutable NSImageRef icon_;
 };
 

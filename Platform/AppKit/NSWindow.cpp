@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "AppKit/NSApplication.h"
 #include "AppKit/NSButton.h"
@@ -124,14 +125,14 @@ std::shared_ptr<NSWindow> NSWindow::withWindowNumber(std::int64_t number) {
 }
 
 std::vector<std::shared_ptr<NSWindow>> NSWindow::windows() {
-    std::vector<std::shared_ptr<NSWindow>> mine;
+    std::unordered_map<std::uint32_t, std::shared_ptr<NSWindow>> mine;
     for (const auto& weak : registry().windows)
-        if (auto w = weak.lock(); w && !w->closed_) mine.push_back(w);
-    // Front to back as the window server orders them.
+        if (auto w = weak.lock(); w && !w->closed_) mine.emplace(static_cast<std::uint32_t>(w->number_), w);
+    // Front to back as the window server orders them; only this process's windows are looked at.
     std::vector<std::shared_ptr<NSWindow>> ordered;
-    for (const auto& w : server().windows())
-        for (const auto& m : mine)
-            if (m->number_ == w.number) ordered.push_back(m);
+    if (mine.empty()) return ordered;
+    for (const auto& w : server().windows(NSRunningApplication::currentApplication()->processIdentifier()))
+        if (auto m = mine.find(w->number); m != mine.end()) ordered.push_back(m->second);
     return ordered;
 }
 
@@ -234,7 +235,7 @@ void NSWindow::moveChildren(CGPoint delta) {
 }
 
 void NSWindow::followServerDrag() {
-    auto placed = closed_ ? std::nullopt : server().window(static_cast<std::uint32_t>(number_));
+    auto placed = closed_ ? nullptr : server().window(static_cast<std::uint32_t>(number_));
     if (!placed) return;
     CGPoint origin = CGFlip(placed->frame).origin;
     if (origin == frame_.origin) return;

@@ -41,10 +41,10 @@ bool isApplicationBundle(const std::string& path) {
     return NSFileManager::defaultManager()->fileExistsAtPath(path + "/Contents/Info.plist");
 }
 
-std::optional<sim::Process> runningCopyOf(const std::string& bundlePath) {
+sim::ProcessRef runningCopyOf(const std::string& bundlePath) {
     for (const auto& p : sim::Machine::shared().processes())
-        if (!p.bundlePath.empty() && sim::Machine::normalPath(p.bundlePath) == bundlePath) return p;
-    return std::nullopt;
+        if (!p->bundlePath.empty() && sim::Machine::normalPath(p->bundlePath) == bundlePath) return p;
+    return nullptr;
 }
 }  // namespace
 
@@ -63,11 +63,11 @@ const int kSystemEventPoster = sim::Machine::shared().addSystemObserver(
 std::shared_ptr<NSWorkspace> NSWorkspace::shared() {
     // Wiring, not state: made once, it follows the processes of every machine, after a reset too.
     [[maybe_unused]] static const int processObserver = sim::Machine::shared().addProcessObserver(
-        [](const std::string& change, const sim::Process& process) {
-            if (!process.isApplication) return;
+        [](const std::string& change, const sim::ProcessRef& process) {
+            if (!process->isApplication) return;
             // Taken now, so a quit application still reports what it was.
             auto app = NSRunningApplication::forProcess(process);
-            DispatchQueue::main().async([change, app, process] { NSWorkspace::shared()->processChanged(change, app, process); });
+            DispatchQueue::main().async([change, app, process] { NSWorkspace::shared()->processChanged(change, app, *process); });
         },
         true);
     static const SharedInstance<NSWorkspace> instance([] {
@@ -121,7 +121,7 @@ Array NSWorkspace::runningApplicationsValue() const {
 std::vector<std::shared_ptr<NSRunningApplication>> NSWorkspace::runningApplications() const {
     std::vector<std::shared_ptr<NSRunningApplication>> apps;
     for (const auto& p : sim::Machine::shared().processes())
-        if (p.isApplication) apps.push_back(NSRunningApplication::forProcess(p));
+        if (p->isApplication) apps.push_back(NSRunningApplication::forProcess(p));
     return apps;
 }
 

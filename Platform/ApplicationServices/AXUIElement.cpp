@@ -28,8 +28,8 @@ sim::AccessibilityServer& server() { return sim::AccessibilityServer::shared(); 
 
 // What an element stands for right now, looked up afresh for every call.
 struct Resolved {
-    sim::Process process;
-    std::optional<sim::Window> window;  // windows and buttons
+    sim::ProcessRef process;
+    sim::WindowRef window;  // windows and buttons
     const sim::MenuItem* item = nullptr;  // menu-bar items, menus (the item they open from) and menu items
 };
 
@@ -55,10 +55,10 @@ bool resolve(const AXUIElement& e, Resolved& r) {
         return r.window && r.window->ownerPid == e.pid() && (!e.isButton() || hasButton(*r.window, e.kind()));
     }
     if (e.kind() == Kind::application) return true;
-    if (!r.process.menuBar) return false;
+    if (!r.process->menuBar) return false;
     const auto& path = e.menuPath();
     if (e.kind() == Kind::menuBar) return path.empty();
-    r.item = itemAt(*r.process.menuBar, path);
+    r.item = itemAt(*r.process->menuBar, path);
     if (!r.item) return false;
     switch (e.kind()) {
         case Kind::menuBarItem: return path.size() == 1;
@@ -88,7 +88,7 @@ Gate gate(const AXUIElementRef& e, const std::string& name, AXFault::Call call) 
         return g.error = kAXErrorCannotComplete, g;
     }
     sim::ResponseCost::shared().spend(sim::ResponseCost::Kind::accessibilityCall);
-    g.resolved.process = std::move(*process);
+    g.resolved.process = std::move(process);
     if (!resolve(*e, g.resolved)) return g.error = kAXErrorInvalidUIElement, g;
     if (auto fault = server().takeFault(e->pid(), e->windowNumber(), e->role(), name, call)) {
         if (fault->value && call == AXFault::Call::read)
@@ -167,7 +167,7 @@ Value menuChildren(const AXUIElement& e, const Resolved& r) {
     Array children;
     auto path = e.menuPath();
     if (e.kind() == Kind::menuBar) {
-        for (std::size_t i = 0; i < r.process.menuBar->size(); ++i) children.push_back(element(Kind::menuBarItem, e.pid(), 0, {i}));
+        for (std::size_t i = 0; i < r.process->menuBar->size(); ++i) children.push_back(element(Kind::menuBarItem, e.pid(), 0, {i}));
     } else if (e.kind() == Kind::menu) {
         for (std::size_t i = 0; i < r.item->submenu.size(); ++i) {
             auto itemPath = path;
@@ -198,11 +198,11 @@ AXError read(const AXUIElement& e, const Resolved& r, const std::string& attribu
     if (attribute == kAXSubroleAttribute) return out = Value(subrole(e.kind())), kAXErrorSuccess;
     switch (e.kind()) {
         case Kind::application: {
-            if (attribute == kAXTitleAttribute) return out = Value(r.process.localizedName), kAXErrorSuccess;
-            if (attribute == kAXHiddenAttribute) return out = Value(r.process.hidden), kAXErrorSuccess;
+            if (attribute == kAXTitleAttribute) return out = Value(r.process->localizedName), kAXErrorSuccess;
+            if (attribute == kAXHiddenAttribute) return out = Value(r.process->hidden), kAXErrorSuccess;
             if (attribute == kAXFrontmostAttribute) return out = Value(machine().frontmostProcess() == pid), kAXErrorSuccess;
             if (attribute == kAXMenuBarAttribute) {
-                if (!r.process.menuBar) return kAXErrorNoValue;
+                if (!r.process->menuBar) return kAXErrorNoValue;
                 return out = element(Kind::menuBar, pid), kAXErrorSuccess;
             }
             if (attribute == kAXFocusedWindowAttribute || attribute == kAXMainWindowAttribute) {
@@ -211,8 +211,8 @@ AXError read(const AXUIElement& e, const Resolved& r, const std::string& attribu
                 return out = element(Kind::window, pid, *focused), kAXErrorSuccess;
             }
             Array list;
-            for (const auto& w : ax::listedWindows(pid)) list.push_back(element(Kind::window, pid, w.number));
-            if (attribute == kAXChildrenAttribute && r.process.menuBar) list.push_back(element(Kind::menuBar, pid));
+            for (const auto& w : ax::listedWindows(pid)) list.push_back(element(Kind::window, pid, w->number));
+            if (attribute == kAXChildrenAttribute && r.process->menuBar) list.push_back(element(Kind::menuBar, pid));
             return out = Value(std::move(list)), kAXErrorSuccess;
         }
         case Kind::window: {
@@ -331,7 +331,7 @@ AXError pressMenuItem(const AXUIElement& e, const Resolved& r) {
     if (!r.item->enabled) return kAXErrorCannotComplete;
     std::int32_t pid = e.pid();
     auto focused = ax::focusedWindow(pid);
-    auto target = focused ? machine().window(*focused) : std::nullopt;
+    auto target = focused ? machine().window(*focused) : nullptr;
     switch (r.item->action) {
         case sim::MenuItem::Action::close:
             if (target) closeWindow(*target);

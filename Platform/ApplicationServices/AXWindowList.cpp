@@ -6,18 +6,17 @@ namespace mac::ax {
 
 bool isListed(const sim::Window& w, std::uint64_t activeSpace) { return w.minimized || (w.onScreen && w.space == activeSpace); }
 
-std::vector<sim::Window> listedWindows(std::int32_t pid) {
+std::vector<sim::WindowRef> listedWindows(std::int32_t pid) {
     auto& server = sim::Machine::shared().windowServer();
     std::uint64_t space = server.activeSpace();
-    std::vector<sim::Window> listed;
-    for (auto& w : server.windows(pid))
-        if (isListed(w, space)) listed.push_back(std::move(w));
+    auto listed = server.windows(pid);
+    std::erase_if(listed, [space](const sim::WindowRef& w) { return !isListed(*w, space); });
     return listed;
 }
 
 std::optional<std::uint32_t> focusedWindow(std::int32_t pid) {
     for (const auto& w : listedWindows(pid))
-        if (!w.minimized) return w.number;
+        if (!w->minimized) return w->number;
     return std::nullopt;
 }
 

@@ -28,15 +28,15 @@ double CGBackingScaleForServerRect(const CGRect& rect) {
 
 namespace {
 struct Captured {
-    sim::Window window;
+    sim::WindowRef window;
     CGImageRef image;
     double scale = 1;  // pixels of the image per point of the frame
 };
 
 // The rectangle of `area` inside a window's picture, in its pixels.
 CGRect pixelRect(const Captured& c, const CGRect& area) {
-    double sx = c.image->width() / c.window.frame.width(), sy = c.image->height() / c.window.frame.height();
-    return CGRect::make((area.origin.x - c.window.frame.minX()) * sx, (area.origin.y - c.window.frame.minY()) * sy, area.width() * sx,
+    double sx = c.image->width() / c.window->frame.width(), sy = c.image->height() / c.window->frame.height();
+    return CGRect::make((area.origin.x - c.window->frame.minX()) * sx, (area.origin.y - c.window->frame.minY()) * sy, area.width() * sx,
                         area.height() * sy);
 }
 }  // namespace
@@ -53,7 +53,7 @@ CGImageRef CGWindowListCreateImageFromArray(const CGRect& screenBounds, const st
         auto image = CGImage::make(server.picture(number, scale));
         if (!image) continue;
         own = CGRectUnion(own, window->frame);
-        captured.push_back({*window, image, scale});
+        captured.push_back({window, image, scale});
     }
     if (captured.empty()) return nullptr;
     CGRect area = CGRectIsNull(screenBounds) ? own : CGRectStandardize(screenBounds).intersection(own);
@@ -61,7 +61,7 @@ CGImageRef CGWindowListCreateImageFromArray(const CGRect& screenBounds, const st
 
     if (captured.size() == 1) {
         const auto& only = captured.front();
-        if (area == only.window.frame) return only.image;
+        if (area == only.window->frame) return only.image;
         return only.image->cropping(pixelRect(only, area));
     }
     double scale = 1;
@@ -71,7 +71,7 @@ CGImageRef CGWindowListCreateImageFromArray(const CGRect& screenBounds, const st
     // Device space: y down from the area's top left, in points.
     ctx->scaleBy(scale, scale);
     for (auto it = captured.rbegin(); it != captured.rend(); ++it) {
-        CGRect frame = it->window.frame;
+        CGRect frame = it->window->frame;
         ctx->drawUpright(*it->image, CGRect::make(frame.minX() - area.minX(), area.height() - (frame.maxY() - area.minY()), frame.width(), frame.height()));
     }
     return ctx->takeImage();

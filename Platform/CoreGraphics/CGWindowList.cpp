@@ -21,7 +21,7 @@ bool openToTheTool(const sim::Window& window) {
     return !owner || owner->isCurrent || owner->bundleIdentifier == kDockBundleIdentifier;
 }
 
-std::optional<std::vector<sim::Window>> listed(CGWindowListOption option, CGWindowID relativeTo) {
+std::optional<std::vector<sim::WindowRef>> listed(CGWindowListOption option, CGWindowID relativeTo) {
     const auto& server = sim::Machine::shared().windowServer();
     auto all = server.windows();
     std::uint64_t space = server.activeSpace();
@@ -30,17 +30,17 @@ std::optional<std::vector<sim::Window>> listed(CGWindowListOption option, CGWind
     bool relative = above || below || including;
     std::size_t at = all.size();
     for (std::size_t i = 0; i < all.size(); ++i)
-        if (all[i].number == relativeTo) at = i;
+        if (all[i]->number == relativeTo) at = i;
     if (relative && at == all.size()) return std::nullopt;
 
-    std::vector<sim::Window> windows;
+    std::vector<sim::WindowRef> windows;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        const sim::Window& w = all[i];
+        const sim::Window& w = *all[i];
         if ((option & kCGWindowListExcludeDesktopElements) && w.level <= kCGDesktopIconWindowLevel) continue;
         bool showing = sim::IsShowing(w, space);
         bool take = relative ? (i == at ? including : showing && ((above && i < at) || (below && i > at)))
                              : !(option & kCGWindowListOptionOnScreenOnly) || showing;
-        if (take) windows.push_back(w);
+        if (take) windows.push_back(all[i]);
     }
     return windows;
 }
@@ -69,7 +69,7 @@ std::optional<Array> CGWindowListCopyWindowInfo(CGWindowListOption option, CGWin
     if (!windows) return std::nullopt;
     std::uint64_t space = sim::Machine::shared().windowServer().activeSpace();
     Array list;
-    for (const auto& window : *windows) list.push_back(describe(window, space));
+    for (const auto& window : *windows) list.push_back(describe(*window, space));
     return list;
 }
 
@@ -79,10 +79,10 @@ CGImageRef CGWindowListCreateImage(const CGRect& screenBounds, CGWindowListOptio
     auto& machine = sim::Machine::shared();
     if (machine.osVersion().atLeast(10, 15) && !sim::Permissions::shared().isGranted(sim::Permissions::Kind::screenRecording))
         sim::Permissions::shared().recordRequest(sim::Permissions::Kind::screenRecording, "CGWindowListCreateImage");
-    std::erase_if(*windows, [](const sim::Window& w) { return !openToTheTool(w); });
+    std::erase_if(*windows, [](const sim::WindowRef& w) { return !openToTheTool(*w); });
     CGRect area = screenBounds;
     if (CGRectIsNull(area))
-        for (const auto& w : *windows) area = CGRectUnion(area, w.frame);
+        for (const auto& w : *windows) area = CGRectUnion(area, w->frame);
     if (CGRectIsNull(area) || !CGRectIsFinite(area)) return nullptr;
     area = CGRectIntegral(CGRectStandardize(area));
     if (area.isEmpty()) return nullptr;

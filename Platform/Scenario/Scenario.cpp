@@ -109,7 +109,7 @@ std::string pointText(CGPoint p) {
 
 std::optional<std::int32_t> pidOf(const std::string& bundleIdentifier) {
     for (const auto& p : Machine::shared().processes())
-        if (p.bundleIdentifier == bundleIdentifier) return p.pid;
+        if (p->bundleIdentifier == bundleIdentifier) return p->pid;
     return std::nullopt;
 }
 
@@ -178,7 +178,7 @@ void startApplication(Machine& machine, const ScenarioApplication& app, bool fin
 std::optional<std::int32_t> newestProcess(Machine& machine, const std::string& bundleIdentifier) {
     std::optional<std::int32_t> pid;
     for (const auto& p : machine.processes())
-        if (p.bundleIdentifier == bundleIdentifier) pid = p.pid;
+        if (p->bundleIdentifier == bundleIdentifier) pid = p->pid;
     return pid;
 }
 
@@ -1054,7 +1054,7 @@ void Scenario::perform(const ScenarioEvent& event, const Applications& applicati
     // Every running process of the application the event names.
     auto eachProcess = [&](const std::function<void(const Process&)>& act) {
         for (const auto& process : machine.processes())
-            if (process.bundleIdentifier == event.target) act(process);
+            if (process->bundleIdentifier == event.target) act(*process);
     };
     switch (event.type) {
         case ScenarioEvent::Type::keyDown: machine.keyDown(event.keyCode, event.modifierFlags, event.isARepeat); break;

@@ -52,11 +52,11 @@ BitmapRef Compositor::renderWindow(const WindowServer& server, std::uint32_t num
 BitmapRef Compositor::renderArea(const WindowServer& server, const CGRect& area) {
     auto windows = server.windows();
     std::uint64_t space = server.activeSpace();
-    std::erase_if(windows, [space](const Window& w) { return !IsShowing(w, space); });
+    std::erase_if(windows, [space](const WindowRef& w) { return !IsShowing(*w, space); });
     return renderWindows(server, area, windows, true);
 }
 
-BitmapRef Compositor::renderWindows(const WindowServer& server, const CGRect& area, const std::vector<Window>& windows, bool overDesktop) {
+BitmapRef Compositor::renderWindows(const WindowServer& server, const CGRect& area, const std::vector<WindowRef>& windows, bool overDesktop) {
     int w = PixelsFor(area.size.width), h = PixelsFor(area.size.height);
     auto target = pool_.take(w, h);
     if (target->isEmpty()) return target;
@@ -66,8 +66,9 @@ BitmapRef Compositor::renderWindows(const WindowServer& server, const CGRect& ar
     cairo_translate(cr, -area.origin.x, -area.origin.y);
     // Back to front: the list is front first.
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        if (!it->frame.intersects(area)) continue;
-        if (auto picture = server.picture(it->number)) paint(cr, *picture, it->frame, it->alpha);
+        const Window& window = **it;
+        if (!window.frame.intersects(area)) continue;
+        if (auto picture = server.picture(window.number)) paint(cr, *picture, window.frame, window.alpha);
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);

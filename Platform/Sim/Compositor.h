@@ -23,7 +23,7 @@ public:
     BitmapRef renderArea(const WindowServer& server, const CGRect& area);
     // An area with only the given windows (front to back, as the server lists them), over the
     // desktop or over nothing (transparent).
-    BitmapRef renderWindows(const WindowServer& server, const CGRect& area, const std::vector<Window>& windows, bool overDesktop);
+    BitmapRef renderWindows(const WindowServer& server, const CGRect& area, const std::vector<WindowRef>& windows, bool overDesktop);
     // The machine's screen of that index (the primary one first); empty for no such screen.
     BitmapRef renderScreen(const Machine& machine, std::size_t index);
 

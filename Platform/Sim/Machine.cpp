@@ -63,8 +63,10 @@ void Machine::reset() {
     shownAlerts_.clear();
     screens_ = {Screen{1, CGRect::make(0, 0, 1728, 1117), CGRect::make(0, 0, 1728, 1080), true, 2.0}};
     bundles_.clear();
+    bundleSet_.clear();
     processes_.clear();
     processIndex_.clear();
+    currentPid_.reset();
     windowServer_.reset();
     frontmost_.reset();
     std::erase_if(processObservers_, [&](const auto& entry) { return !keptObservers_.count(entry.first); });
@@ -260,8 +262,7 @@ void Machine::setScreens(std::vector<Screen> screens) {
 void Machine::registerBundle(const std::string& bundleMacPath) {
     std::lock_guard lock(mutex_);
     std::string normal = normalPath(bundleMacPath);
-    for (const auto& b : bundles_)
-        if (b == normal) return;
+    if (!bundleSet_.insert(normal).second) return;
     bundles_.push_back(normal);
 }
 
@@ -270,41 +271,47 @@ std::vector<std::string> Machine::registeredBundles() const {
     return bundles_;
 }
 
-std::vector<Process> Machine::processes() const {
+std::vector<ProcessRef> Machine::processes() const {
     std::lock_guard lock(mutex_);
     return processes_;
 }
 
-Process* Machine::processLocked(std::int32_t pid) {
+ProcessRef* Machine::processLocked(std::int32_t pid) {
     auto it = processIndex_.find(pid);
     return it == processIndex_.end() ? nullptr : &processes_[it->second];
 }
 
 void Machine::indexProcessesLocked() {
     processIndex_.clear();
-    for (std::size_t i = 0; i < processes_.size(); ++i) processIndex_.emplace(processes_[i].pid, i);
+    for (std::size_t i = 0; i < processes_.size(); ++i) processIndex_.emplace(processes_[i]->pid, i);
 }
 
-std::optional<Process> Machine::process(std::int32_t pid) const {
+ProcessRef Machine::process(std::int32_t pid) const {
     std::lock_guard lock(mutex_);
     auto it = processIndex_.find(pid);
-    if (it == processIndex_.end()) return std::nullopt;
+    if (it == processIndex_.end()) return nullptr;
     return processes_[it->second];
 }
 
 std::int32_t Machine::addProcess(Process process) {
-    Process added;
+    ProcessRef added;
     {
         std::lock_guard lock(mutex_);
         if (process.pid == 0) process.pid = nextPid_++;
-        if (process.isCurrent)
-            for (auto& p : processes_) p.isCurrent = false;
-        processes_.push_back(process);
-        processIndex_.emplace(process.pid, processes_.size() - 1);
-        added = process;
+        if (process.isCurrent) {
+            if (ProcessRef* current = currentPid_ ? processLocked(*currentPid_) : nullptr) {
+                auto former = std::make_shared<Process>(**current);
+                former->isCurrent = false;
+                *current = std::move(former);
+            }
+            currentPid_ = process.pid;
+        }
+        added = std::make_shared<const Process>(std::move(process));
+        processes_.push_back(added);
+        processIndex_.emplace(added->pid, processes_.size() - 1);
     }
     notifyProcess("launched", added);
-    return added.pid;
+    return added->pid;
 }
 
 bool Machine::terminateProcess(std::int32_t pid) {
@@ -315,16 +322,18 @@ bool Machine::terminateProcess(std::int32_t pid) {
 }
 
 bool Machine::endProcess(std::int32_t pid) {
-    Process gone;
+    ProcessRef gone;
     {
         std::lock_guard lock(mutex_);
-        Process* found = processLocked(pid);
+        ProcessRef* found = processLocked(pid);
         if (!found) return false;
-        found->terminated = true;
-        gone = *found;
+        auto ended = std::make_shared<Process>(**found);
+        ended->terminated = true;
+        gone = std::move(ended);
         processes_.erase(processes_.begin() + static_cast<std::ptrdiff_t>(processIndex_.at(pid)));
         indexProcessesLocked();
         if (frontmost_ == pid) frontmost_.reset();
+        if (currentPid_ == pid) currentPid_.reset();
     }
     // Outside the lock: the window server announces the change, and observers ask the machine.
     windowServer_.removeWindowsOf(pid);
@@ -335,13 +344,18 @@ bool Machine::endProcess(std::int32_t pid) {
 // Applies `change` to the running process; announces `announcement` with the result when the
 // change reports that something changed.
 void Machine::changeProcess(std::int32_t pid, const std::function<bool(Process&)>& change, const char* announcement) {
-    std::optional<Process> changed;
+    ProcessRef changed;
     {
         std::lock_guard lock(mutex_);
-        Process* found = processLocked(pid);
-        if (found && change(*found)) changed = *found;
+        ProcessRef* found = processLocked(pid);
+        if (!found) return;
+        // A new record: the one handed out before stays as it was.
+        auto next = std::make_shared<Process>(**found);
+        bool announce = change(*next);
+        *found = std::move(next);
+        if (announce) changed = *found;
     }
-    if (changed && announcement) notifyProcess(announcement, *changed);
+    if (changed && announcement) notifyProcess(announcement, changed);
 }
 
 void Machine::setProcessFinishedLaunching(std::int32_t pid) {
@@ -362,40 +376,43 @@ std::optional<std::int32_t> Machine::frontmostProcess() const {
 }
 
 void Machine::setFrontmostProcess(std::optional<std::int32_t> pid) {
-    std::optional<Process> activated;
+    ProcessRef activated;
     bool shown = false;
     {
         std::lock_guard lock(mutex_);
         if (frontmost_ == pid) return;
-        Process* found = pid ? processLocked(*pid) : nullptr;
-        if (found && !found->isApplication) return;
+        ProcessRef* found = pid ? processLocked(*pid) : nullptr;
+        if (found && !(*found)->isApplication) return;
         frontmost_ = pid;
         if (found) {
-            shown = std::exchange(found->hidden, false);
+            shown = (*found)->hidden;
+            if (shown) {
+                auto unhidden = std::make_shared<Process>(**found);
+                unhidden->hidden = false;
+                *found = std::move(unhidden);
+            }
             activated = *found;
         }
     }
     if (!activated) return;
     windowServer_.orderFrontOwner(activated->pid);
     // An activation unhides the application first, as macOS does.
-    if (shown) notifyProcess("unhidden", *activated);
-    notifyProcess("activated", *activated);
+    if (shown) notifyProcess("unhidden", activated);
+    notifyProcess("activated", activated);
 }
 
 std::optional<std::int32_t> Machine::currentProcess() const {
     std::lock_guard lock(mutex_);
-    for (const auto& p : processes_)
-        if (p.isCurrent) return p.pid;
-    return std::nullopt;
+    return currentPid_;
 }
 
 std::uint32_t Machine::addWindow(Window window) { return windowServer_.addWindow(std::move(window)); }
 
-std::vector<Window> Machine::windows() const { return windowServer_.windows(); }
+std::vector<WindowRef> Machine::windows() const { return windowServer_.windows(); }
 
-std::vector<Window> Machine::windows(std::int32_t ownerPid) const { return windowServer_.windows(ownerPid); }
+std::vector<WindowRef> Machine::windows(std::int32_t ownerPid) const { return windowServer_.windows(ownerPid); }
 
-std::optional<Window> Machine::window(std::uint32_t number) const { return windowServer_.window(number); }
+WindowRef Machine::window(std::uint32_t number) const { return windowServer_.window(number); }
 
 bool Machine::removeWindow(std::uint32_t number) { return windowServer_.removeWindow(number); }
 
@@ -422,7 +439,7 @@ void Machine::removeObserver(int token) {
     keptObservers_.erase(token);
 }
 
-void Machine::notifyProcess(const std::string& change, const Process& process) {
+void Machine::notifyProcess(const std::string& change, const ProcessRef& process) {
     std::vector<ProcessObserver> observers;
     {
         std::lock_guard lock(mutex_);
@@ -463,7 +480,7 @@ void Machine::inject(const InputEvent& input) {
         // The window server routes pointer input by what lies under the pointer.
         windowServer_.setPointerLocation(event.location);
         event.windowNumber = windowServer_.windowAt(event.location);
-        auto under = event.windowNumber ? windowServer_.window(*event.windowNumber) : std::nullopt;
+        auto under = event.windowNumber ? windowServer_.window(*event.windowNumber) : nullptr;
         if (!event.targetPid && under) event.targetPid = under->ownerPid;
         bool down = event.type == InputEvent::Type::leftMouseDown || event.type == InputEvent::Type::rightMouseDown;
         if (down && under) bringForward = [this](InputEvent& e) { bringClickedWindowForward(e); };
@@ -480,7 +497,7 @@ void Machine::inject(const InputEvent& input) {
 }
 
 void Machine::bringClickedWindowForward(InputEvent& event) {
-    auto window = event.windowNumber ? windowServer_.window(*event.windowNumber) : std::nullopt;
+    auto window = event.windowNumber ? windowServer_.window(*event.windowNumber) : nullptr;
     if (!window) return;
     // The application comes forward first, then the window inside it, as Accessibility reports.
     event.activatedOwner = frontmostProcess() != window->ownerPid;

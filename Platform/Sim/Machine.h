@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Sim/Geometry.h"
@@ -127,9 +128,9 @@ public:
     void registerBundle(const std::string& macPath);
     std::vector<std::string> registeredBundles() const;
 
-    // Processes.
-    std::vector<Process> processes() const;  // launch order; terminated ones are gone
-    std::optional<Process> process(std::int32_t pid) const;
+    // Processes, found by pid without walking the others.
+    std::vector<ProcessRef> processes() const;  // launch order; terminated ones are gone
+    ProcessRef process(std::int32_t pid) const;  // empty when none runs
     std::int32_t addProcess(Process process);  // assigns a pid when the given one is 0
     // A quit request, answered as the process's terminate outcome says: true when the request was
     // taken (it quits, or asks the user and stays running), false when it refuses or is gone.
@@ -155,16 +156,16 @@ public:
     Compositor& compositor() { return compositor_; }
     // Windows (the window server's), front to back. A process's windows go with it.
     std::uint32_t addWindow(Window window);  // assigns a number when the given one is 0
-    std::vector<Window> windows() const;
-    std::vector<Window> windows(std::int32_t ownerPid) const;
-    std::optional<Window> window(std::uint32_t number) const;
+    std::vector<WindowRef> windows() const;
+    std::vector<WindowRef> windows(std::int32_t ownerPid) const;
+    WindowRef window(std::uint32_t number) const;
     bool removeWindow(std::uint32_t number);
 
     // Observers of process changes (launched, terminated, activated, finishedLaunching, hidden,
     // unhidden), called on the thread that made
     // the change; AppKit turns them into workspace notifications on the main queue. An observer that
     // is wiring rather than state (the workspace's own) survives a reset when `keepOnReset` is set.
-    using ProcessObserver = std::function<void(const std::string& change, const Process& process)>;
+    using ProcessObserver = std::function<void(const std::string& change, const ProcessRef& process)>;
     int addProcessObserver(ProcessObserver observer, bool keepOnReset = false);
     // Observers of system events, called on the thread that caused them. The machine only announces:
     // the frameworks that own the effects (the defaults file, the workspace notifications) listen.
@@ -212,10 +213,11 @@ public:
     Network& network() { return network_; }
 
 private:
-    Process* processLocked(std::int32_t pid);
+    // The slot of the running process with the pid; null when none runs.
+    ProcessRef* processLocked(std::int32_t pid);
     void indexProcessesLocked();
     Machine();
-    void notifyProcess(const std::string& change, const Process& process);
+    void notifyProcess(const std::string& change, const ProcessRef& process);
     void changeProcess(std::int32_t pid, const std::function<bool(Process&)>& change, const char* announcement);
     void announce(SystemEvent event);
 
@@ -231,10 +233,12 @@ private:
     std::vector<ShownAlert> shownAlerts_;
     std::vector<Screen> screens_;
     std::vector<std::string> bundles_;
-    std::vector<Process> processes_;
+    std::unordered_set<std::string> bundleSet_;  // the same, to find one without walking them
+    std::vector<ProcessRef> processes_;
     // Position of each pid in processes_ (the first process of a pid given twice), so that a look-up
     // by pid does not walk every process.
     std::unordered_map<std::int32_t, std::size_t> processIndex_;
+    std::optional<std::int32_t> currentPid_;  // the process marked as this very one
     std::int32_t nextPid_ = 400;
     WindowServer windowServer_;
     Compositor compositor_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,5 +32,9 @@ struct Process {
     bool isApplication = true;
     std::optional<std::vector<MenuItem>> menuBar;  // absent: the application has no menu bar
 };
+
+// A process as the machine hands it out: a shared, unchangeable record. A change makes a new record,
+// so one handed out stays as it was when it was read, and handing it out copies nothing.
+using ProcessRef = std::shared_ptr<const Process>;
 
 }  // namespace mac::sim

@@ -2,9 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Sim/Geometry.h"
@@ -52,10 +56,16 @@ inline bool IsShowing(const Window& window, std::uint64_t activeSpace) {
     return window.onScreen && !window.minimized && window.space == activeSpace;
 }
 
+// A window as the window server hands it out: a shared, unchangeable record. A change makes a new
+// record, so one handed out stays as it was when it was read, and handing it out copies nothing.
+using WindowRef = std::shared_ptr<const Window>;
+
 // The machine's window server: the windows in one front-to-back order (by level, then by order
-// within a level), their pictures and the pointer. Pictures are immutable shared bitmaps: made from
-// the window's source on first request (or handed in by the process that renders the window) and
-// handed out without copying pixels. Safe from any thread.
+// within a level), their pictures and the pointer. A window is found by its number, and the windows
+// of a process by their owner, without walking the others: each query costs what it returns.
+// Pictures are immutable shared bitmaps: made from the window's source on first request (or handed
+// in by the process that renders the window) and handed out without copying pixels. Safe from any
+// thread.
 class WindowServer {
 public:
     void reset();
@@ -68,11 +78,12 @@ public:
     bool removeWindow(std::uint32_t number);
     void removeWindowsOf(std::int32_t ownerPid);
     // Front to back, on screen or not.
-    std::vector<Window> windows() const;
-    std::vector<Window> windows(std::int32_t ownerPid) const;
-    std::optional<Window> window(std::uint32_t number) const;
-    // Changes one window in place; false when there is no such window. A change of level keeps the
-    // window's order within its new level at the front.
+    std::vector<WindowRef> windows() const;
+    std::vector<WindowRef> windows(std::int32_t ownerPid) const;
+    // Empty when there is no such window.
+    WindowRef window(std::uint32_t number) const;
+    // Changes one window; false when there is no such window. A change of level keeps the window's
+    // order within its new level at the front.
     bool update(std::uint32_t number, const std::function<void(Window&)>& change);
 
     // Order within a level.
@@ -118,20 +129,41 @@ public:
 
 private:
     struct Entry {
-        Window window;
+        WindowRef window;
+        // Where the window lies: keys grow from front to back, so the windows of one owner are put
+        // in order without walking the others.
+        std::uint64_t key = 0;
         mutable BitmapRef rendered;  // handed in by the owner, or made from the source on demand
         mutable bool fromSource = false;
         mutable double scale = 1;  // of a picture made from the source
     };
+    using Order = std::list<Entry>;  // front to back; the windows of a level lie together
+    using Place = Order::iterator;
+
     BitmapRef picture(std::uint32_t number, std::optional<double> scale) const;
-    void sortByLevel();
     // Runs `change` under the lock; when it reports a change, tells the change handler.
     bool mutate(const std::function<bool()>& change);
-    std::vector<Entry>::iterator find(std::uint32_t number);
-    std::vector<Entry>::const_iterator find(std::uint32_t number) const;
+    // The window's place; the end of the order when there is no such window.
+    Place find(std::uint32_t number) const;
+    // The owner's windows, front to back.
+    std::vector<Place> owned(std::int32_t ownerPid) const;
+    // Where a window goes to lie in front of its level, and behind it.
+    Place frontOf(std::int64_t level) const;
+    Place endOf(std::int64_t level) const;
+    // Takes a window out of its level's bookkeeping (it stays in the order until it is linked again
+    // or erased), and puts it back just in front of `before`.
+    void unlink(Place place);
+    void link(Place place, Place before);
+    void giveKey(Place place);
+    void renumber();
+    void forget(Place place);
 
     mutable std::mutex mutex_;
-    std::vector<Entry> entries_;  // front to back
+    mutable Order order_;
+    std::unordered_map<std::uint32_t, Place> byNumber_;
+    std::unordered_map<std::int32_t, std::vector<Place>> byOwner_;
+    // The frontmost window of each level, the highest level first.
+    std::map<std::int64_t, Place, std::greater<>> levelFronts_;
     std::uint32_t nextNumber_ = 100;
     CGPoint pointer_;
     std::uint64_t activeSpace_ = 1;

@@ -138,7 +138,7 @@ std::vector<std::uint32_t> SoakWorld::windows() const {
     std::vector<std::uint32_t> numbers;
     for (const auto& app : apps_)
         if (app.pid)
-            for (const auto& window : machine().windows(app.pid)) numbers.push_back(window.number);
+            for (const auto& window : machine().windows(app.pid)) numbers.push_back(window->number);
     return numbers;
 }
 

@@ -116,8 +116,13 @@ void DisplayManager::stop() {
     kz::KZShortcutManager::shared()->unregisterAllShortcuts();
     kz::removeAllMonitors(*this);
     hideAndActivate();
-    appArr_.clear();
+    untrackAll();
     hotKeyInForce_ = nullptr;
+}
+
+void DisplayManager::untrackAll() {
+    appArr_.clear();
+    trackedIdentifiers_.clear();
 }
 
 void DisplayManager::registerHotKey() {
@@ -143,18 +148,20 @@ void DisplayManager::loadRunningApps() {
     // A model of an application still running stays, with the focus times that order the next
     // switch; the models of applications gone go, and the running ones without a model get one.
     auto running = mac::NSWorkspace::shared()->runningApplications();
+    std::unordered_set<std::int32_t> runningPids;
+    for (const auto& app : running) runningPids.insert(app->processIdentifier());
     auto isRunning = [&](const std::shared_ptr<mac::NSRunningApplication>& app) {
-        return app && !app->isTerminated() && std::any_of(running.begin(), running.end(), [&](const auto& other) {
-                   return other->processIdentifier() == app->processIdentifier();
-               });
+        return app && !app->isTerminated() && runningPids.contains(app->processIdentifier());
     };
     std::erase_if(appArr_, [&](const std::shared_ptr<ApplicationModel>& model) { return !isRunning(model->runningApp()); });
-    for (const auto& app : running) {
-        bool modelled = std::any_of(appArr_.begin(), appArr_.end(), [&](const std::shared_ptr<ApplicationModel>& model) {
-            return model->runningApp()->processIdentifier() == app->processIdentifier();
-        });
-        if (!modelled) addRunningApp(app);
+    trackedIdentifiers_.clear();
+    std::unordered_set<std::int32_t> modelled;
+    for (const auto& model : appArr_) {
+        modelled.insert(model->runningApp()->processIdentifier());
+        if (auto identifier = bundleIdentifierOf(model)) trackedIdentifiers_.insert(*identifier);
     }
+    for (const auto& app : running)
+        if (!modelled.contains(app->processIdentifier())) addRunningApp(app);
 }
 
 std::optional<std::string> DisplayManager::trackingRefusal(const mac::NSRunningApplication& app) const {
@@ -179,8 +186,7 @@ std::optional<std::string> DisplayManager::trackingRefusal(const mac::NSRunningA
         KZLOG(kz::KZLogStyle::default_(), "忽略 app：" + nameOf(app));
         return app.isTerminated() ? "it has terminated" : "its activation policy is prohibited (a background process)";
     }
-    for (const auto& model : appArr_)
-        if (bundleIdentifierOf(model) == bundleIdentifier) return "an instance with this bundle identifier is tracked already";
+    if (trackedIdentifiers_.contains(*bundleIdentifier)) return "an instance with this bundle identifier is tracked already";
     return std::nullopt;
 }
 
@@ -197,6 +203,7 @@ bool DisplayManager::addRunningApp(const std::shared_ptr<mac::NSRunningApplicati
         if (manager && type == ApplicationNotificationType::other && manager->isShowing()) manager->show(true);
     });
     appArr_.push_back(model);
+    trackedIdentifiers_.insert(*app->bundleIdentifier());
     KZLOG(kz::KZLogStyle::default_(), "✅ 添加app: " + app->localizedName().value_or("unknown"));
     SwitchReport::appTracked(*app);
     return true;
@@ -208,6 +215,7 @@ bool DisplayManager::removeRunningApp(const std::shared_ptr<mac::NSRunningApplic
     auto before = appArr_.size();
     std::erase_if(appArr_, [&](const std::shared_ptr<ApplicationModel>& model) { return bundleIdentifierOf(model) == bundleIdentifier; });
     if (appArr_.size() == before) return false;
+    if (bundleIdentifier) trackedIdentifiers_.erase(*bundleIdentifier);
     KZLOG(kz::KZLogStyle::default_(), "❌ 移除app " + bundleIdentifier.value_or(""));
     SwitchReport::appDropped(*app);
     if (isShowing_) show(true);
@@ -227,13 +235,19 @@ void DisplayManager::onRunningApplicationsChanged(const mac::Dictionary& change)
     if (change.contains(mac::NSKeyValueChangeOldKey)) {
         // Every model is compared with the list as it is now, not with the applications removed:
         // a model stays while any usable application with its identifier runs.
-        std::vector<std::optional<std::string>> running;
-        for (const auto& app : mac::NSWorkspace::shared()->runningApplications())
-            if (app->activationPolicy() != mac::NSApplicationActivationPolicyProhibited) running.push_back(app->bundleIdentifier());
+        std::unordered_set<std::string> running;
+        bool runningWithout = false;  // a usable application without an identifier runs
+        for (const auto& app : mac::NSWorkspace::shared()->runningApplications()) {
+            if (app->activationPolicy() == mac::NSApplicationActivationPolicyProhibited) continue;
+            if (auto identifier = app->bundleIdentifier())
+                running.insert(std::move(*identifier));
+            else
+                runningWithout = true;
+        }
         auto models = appArr_;
         for (const auto& model : models) {
             auto bundleIdentifier = bundleIdentifierOf(model);
-            if (std::find(running.begin(), running.end(), bundleIdentifier) != running.end()) continue;
+            if (bundleIdentifier ? running.contains(*bundleIdentifier) : runningWithout) continue;
             const auto& app = model->runningApp();
             KZLOG(kz::KZLogStyle::default_(),
                   "关闭了 " + (app ? nameOf(*app) : std::string()) + " App -> " + bundleIdentifier.value_or(""));

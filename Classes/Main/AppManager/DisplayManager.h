@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "AppKit/NSEvent.h"
@@ -132,7 +133,13 @@ private:
     // The hot key in force is held now, or it holds none of the four modifiers.
     bool hotKeyModifiersHeld() const;
 
+    // Drops every tracked application.
+    void untrackAll();
+
     std::vector<std::shared_ptr<ApplicationModel>> appArr_;
+    // The bundle identifiers of appArr_ (every tracked application has one), so the test for one
+    // tracked already looks at no model.
+    std::unordered_set<std::string> trackedIdentifiers_;
     std::vector<std::shared_ptr<DisplayWindowController>> displayArr_;
     std::shared_ptr<DisplayWindowController> displayWC_;
     std::shared_ptr<DisplayModel> previousDisplayModel_;

@@ -116,7 +116,7 @@ TEST_F(KZInstalledAppsTest, RunAppWithNameLaunchesOrGivesUpQuietly) {
     kz::RunAppWithName("Notes", 0, [&] { ++calls; });
     EXPECT_EQ(calls, 1);  // at once
     ASSERT_EQ(machine().processes().size(), 1u);
-    EXPECT_EQ(machine().processes()[0].bundleIdentifier, "com.example.notes");
+    EXPECT_EQ(machine().processes()[0]->bundleIdentifier, "com.example.notes");
 
     kz::RunAppWithName("Missing", 0.5, [&] { ++calls; });
     runFor(1);
@@ -146,9 +146,9 @@ TEST_F(KZInstalledAppsTest, RunAppWithBundleIDOpensOrReports) {
     EXPECT_TRUE(answers[2]);
     ASSERT_EQ(machine().processes().size(), 2u);
     auto notes = machine().processes()[1];
-    EXPECT_EQ(notes.bundleIdentifier, "com.example.notes");
-    EXPECT_EQ(notes.arguments, std::vector<std::string>{"--quiet"});
-    EXPECT_NE(machine().frontmostProcess(), notes.pid);
+    EXPECT_EQ(notes->bundleIdentifier, "com.example.notes");
+    EXPECT_EQ(notes->arguments, std::vector<std::string>{"--quiet"});
+    EXPECT_NE(machine().frontmostProcess(), notes->pid);
 }
 
 TEST_F(KZInstalledAppsTest, RunAppWithBundleIDBeforeMacOS11LaunchesWithoutArguments) {
@@ -158,8 +158,8 @@ TEST_F(KZInstalledAppsTest, RunAppWithBundleIDBeforeMacOS11LaunchesWithoutArgume
     kz::RunAppWithBundleID("com.example.notes", std::vector<std::string>{"--ignored"}, true, [&](bool ok) { answers.push_back(ok); });
     EXPECT_EQ(answers, std::vector<bool>{true});
     ASSERT_EQ(machine().processes().size(), 1u);
-    EXPECT_TRUE(machine().processes()[0].arguments.empty());
-    EXPECT_EQ(machine().frontmostProcess(), machine().processes()[0].pid);
+    EXPECT_TRUE(machine().processes()[0]->arguments.empty());
+    EXPECT_EQ(machine().frontmostProcess(), machine().processes()[0]->pid);
 
     kz::RunAppWithBundleID("com.example.missing", std::nullopt, false, [&](bool ok) { answers.push_back(ok); });
     EXPECT_EQ(answers, (std::vector<bool>{true, false}));

@@ -99,7 +99,7 @@ TEST_F(NSEventRouterTest, AMouseDownBringsItsApplicationForwardInTheOrderTheRece
     machine().click({200, 200});
     runFor(0);
     EXPECT_EQ(machine().frontmostProcess(), other_);
-    EXPECT_EQ(machine().windows().front().number, theirs);
+    EXPECT_EQ(machine().windows().front()->number, theirs);
     machine().click({800, 200});
     runFor(0);
     EXPECT_EQ(machine().frontmostProcess(), self_);

@@ -81,23 +81,23 @@ TEST_F(NSWorkspaceTest, LaunchingByNameOrIdentifierStartsOrBringsForward) {
     ASSERT_TRUE(workspace()->launchApplication("Notes"));
     ASSERT_EQ(machine().processes().size(), 1u);
     auto notes = machine().processes()[0];
-    EXPECT_EQ(notes.bundleIdentifier, "com.example.notes");
-    EXPECT_EQ(machine().frontmostProcess(), notes.pid);
+    EXPECT_EQ(notes->bundleIdentifier, "com.example.notes");
+    EXPECT_EQ(machine().frontmostProcess(), notes->pid);
 
     machine().setFrontmostProcess(std::nullopt);
     EXPECT_TRUE(workspace()->launchApplication("Notes.app"));
     EXPECT_TRUE(workspace()->launchApplication("/Applications/Notes.app"));
     EXPECT_EQ(machine().processes().size(), 1u);
-    EXPECT_EQ(machine().frontmostProcess(), notes.pid);
+    EXPECT_EQ(machine().frontmostProcess(), notes->pid);
     EXPECT_FALSE(workspace()->launchApplication("Missing"));
     EXPECT_FALSE(workspace()->launchApplication(""));
 
     install("/Applications/Mail.app", "com.example.mail");
     ASSERT_TRUE(workspace()->launchAppWithBundleIdentifier("com.example.mail", NSWorkspaceLaunchWithoutActivation | NSWorkspaceLaunchAndHide));
     auto mail = machine().processes().back();
-    EXPECT_EQ(mail.bundleIdentifier, "com.example.mail");
-    EXPECT_TRUE(mail.hidden);
-    EXPECT_EQ(machine().frontmostProcess(), notes.pid);
+    EXPECT_EQ(mail->bundleIdentifier, "com.example.mail");
+    EXPECT_TRUE(mail->hidden);
+    EXPECT_EQ(machine().frontmostProcess(), notes->pid);
     EXPECT_TRUE(workspace()->launchAppWithBundleIdentifier("com.example.mail", NSWorkspaceLaunchNewInstance));
     EXPECT_EQ(machine().processes().size(), 3u);
     EXPECT_FALSE(workspace()->launchAppWithBundleIdentifier("com.example.none", NSWorkspaceLaunchDefault));
@@ -202,7 +202,7 @@ TEST_F(NSWorkspaceTest, OpenURLOpensBundlesFilesAndHandledLinks) {
     for (const auto& u : workspace()->openedURLs()) opened.push_back(u.absoluteString());
     EXPECT_EQ(opened, expected);
     ASSERT_EQ(machine().processes().size(), 1u);
-    EXPECT_EQ(machine().processes()[0].bundleIdentifier, "com.example.notes");
+    EXPECT_EQ(machine().processes()[0]->bundleIdentifier, "com.example.notes");
 }
 
 // macOS sends each start and quit as its own change carrying only that application, at its index in

@@ -206,3 +206,19 @@ TEST_F(AXObserverTest, RegistrationErrors) {
 }
 
 }  // namespace
+
+TEST_F(AXObserverTest, AnObserverHearsOnlyWhatChangesAfterItWasMade) {
+    // Changes while nobody listens are heard by nobody, not by the next observer.
+    auto early = addWindow(notes, "Early");
+    machine().windowServer().update(second, [](sim::Window& w) { w.title = "Renamed"; });
+    auto observer = observe(notes, {kAXWindowCreatedNotification, kAXTitleChangedNotification, kAXUIElementDestroyedNotification});
+    machine().windowServer().update(first, [](sim::Window& w) { w.title = "Changed"; });
+    EXPECT_EQ(take(), (std::vector<Heard>{{kAXTitleChangedNotification, first}}));
+    // When the last observer has gone, what changes meanwhile is not kept for the next one.
+    observer.reset();
+    machine().removeWindow(early);
+    auto late = addWindow(notes, "Late");
+    observer = observe(notes, {kAXWindowCreatedNotification, kAXUIElementDestroyedNotification});
+    machine().removeWindow(late);
+    EXPECT_EQ(take(), (std::vector<Heard>{{kAXUIElementDestroyedNotification, late}}));
+}

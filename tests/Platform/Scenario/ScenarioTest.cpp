@@ -33,10 +33,10 @@ protected:
         EXPECT_TRUE(scenario) << scenario.error();
         return scenario ? *scenario : Scenario::builtIn();
     }
-    std::optional<Process> running(const std::string& bundleIdentifier) {
+    ProcessRef running(const std::string& bundleIdentifier) {
         for (const auto& p : machine().processes())
-            if (p.bundleIdentifier == bundleIdentifier) return p;
-        return std::nullopt;
+            if (p->bundleIdentifier == bundleIdentifier) return p;
+        return nullptr;
     }
 };
 
@@ -359,13 +359,13 @@ TEST_F(ScenarioTest, WindowsGetTheirLevelAndPictureAndPictureFilesLieBesideTheSc
     scenario->apply(machine());
     auto windows = machine().windows();
     ASSERT_EQ(windows.size(), 3u);
-    EXPECT_EQ(windows[0].title, "Red") << "the floating level lies in front";
-    EXPECT_EQ(windows[0].level, 3);
-    EXPECT_EQ(windows[0].source.color, 0xff000080u);
-    EXPECT_EQ(RGBA8Of(machine().windowServer().picture(windows[0].number)->pixel(1, 1)), (std::array<int, 4>{255, 0, 0, 128}));
-    const Window& shot = windows[1].title == "Shot" ? windows[1] : windows[2];
+    EXPECT_EQ(windows[0]->title, "Red") << "the floating level lies in front";
+    EXPECT_EQ(windows[0]->level, 3);
+    EXPECT_EQ(windows[0]->source.color, 0xff000080u);
+    EXPECT_EQ(RGBA8Of(machine().windowServer().picture(windows[0]->number)->pixel(1, 1)), (std::array<int, 4>{255, 0, 0, 128}));
+    const Window& shot = windows[1]->title == "Shot" ? *windows[1] : *windows[2];
     EXPECT_EQ(machine().windowServer().picture(shot.number)->width, 4);
-    EXPECT_FALSE(machine().windowServer().picture(windows[1].title == "Empty" ? windows[1].number : windows[2].number));
+    EXPECT_FALSE(machine().windowServer().picture(windows[1]->title == "Empty" ? windows[1]->number : windows[2]->number));
 
     scenario->scheduleTimeline(nullptr, nullptr);
     runFor(1);
@@ -428,8 +428,8 @@ TEST_F(ScenarioTest, TimelineLaunchesFinishesHidesShowsAndQuitsApplications) {
       ]})");
     scenario.apply(machine());
     std::vector<std::string> changes;
-    int token = machine().addProcessObserver([&](const std::string& change, const Process& p) {
-        if (p.bundleIdentifier == "com.example.notes") changes.push_back(change);
+    int token = machine().addProcessObserver([&](const std::string& change, const ProcessRef& p) {
+        if (p->bundleIdentifier == "com.example.notes") changes.push_back(change);
     });
     EXPECT_FALSE(running("com.example.notes"));
     scenario.scheduleTimeline({});
@@ -444,7 +444,7 @@ TEST_F(ScenarioTest, TimelineLaunchesFinishesHidesShowsAndQuitsApplications) {
     runFor(1);
     EXPECT_TRUE(running("com.example.notes")->finishedLaunching);
     ASSERT_EQ(machine().windows(notes->pid).size(), 1u);
-    EXPECT_EQ(machine().windows(notes->pid)[0].title, "Note");
+    EXPECT_EQ(machine().windows(notes->pid)[0]->title, "Note");
     runFor(1);
     EXPECT_TRUE(running("com.example.notes")->hidden);
     runFor(1);
@@ -470,31 +470,31 @@ TEST_F(ScenarioTest, BareExecutablesIconsAndSystemProcesses) {
     scenario.apply(machine());
     auto processes = machine().processes();
     ASSERT_EQ(processes.size(), 5u);
-    EXPECT_EQ(processes[0].localizedName, kWindowServerName);
-    EXPECT_FALSE(processes[0].isApplication);
-    EXPECT_EQ(processes[1].bundleIdentifier, kDockBundleIdentifier);
-    EXPECT_EQ(processes[1].activationPolicy, 1);
-    EXPECT_EQ(processes[2].bundlePath, "");
-    EXPECT_EQ(processes[2].executablePath, "/usr/local/bin/daemon");
+    EXPECT_EQ(processes[0]->localizedName, kWindowServerName);
+    EXPECT_FALSE(processes[0]->isApplication);
+    EXPECT_EQ(processes[1]->bundleIdentifier, kDockBundleIdentifier);
+    EXPECT_EQ(processes[1]->activationPolicy, 1);
+    EXPECT_EQ(processes[2]->bundlePath, "");
+    EXPECT_EQ(processes[2]->executablePath, "/usr/local/bin/daemon");
     EXPECT_FALSE(std::filesystem::exists(host("/Applications/daemon.app")));
-    EXPECT_EQ(processes[4].activationPolicy, 2);
+    EXPECT_EQ(processes[4]->activationPolicy, 2);
 
     // The menu bar covers the top of the screen down to its visible part; the Dock lies along the
     // bottom; neither takes the pointer.
-    auto serverWindows = machine().windows(processes[0].pid);
+    auto serverWindows = machine().windows(processes[0]->pid);
     ASSERT_EQ(serverWindows.size(), 1u);
-    EXPECT_EQ(serverWindows[0].level, kMainMenuWindowLevel);
-    EXPECT_EQ(serverWindows[0].frame, CGRect::make(0, 0, 1000, 25));
-    auto dockWindows = machine().windows(processes[1].pid);
+    EXPECT_EQ(serverWindows[0]->level, kMainMenuWindowLevel);
+    EXPECT_EQ(serverWindows[0]->frame, CGRect::make(0, 0, 1000, 25));
+    auto dockWindows = machine().windows(processes[1]->pid);
     ASSERT_EQ(dockWindows.size(), 1u);
-    EXPECT_EQ(dockWindows[0].level, kDockWindowLevel);
-    EXPECT_EQ(dockWindows[0].frame.maxY(), 800);
+    EXPECT_EQ(dockWindows[0]->level, kDockWindowLevel);
+    EXPECT_EQ(dockWindows[0]->frame.maxY(), 800);
     EXPECT_FALSE(machine().windowServer().windowAt(CGPoint{500, 10}));
     EXPECT_FALSE(machine().windowServer().windowAt(CGPoint{500, 790}));
     // The window server is no application: it never comes to the front.
-    machine().setFrontmostProcess(processes[3].pid);
-    machine().setFrontmostProcess(processes[0].pid);
-    EXPECT_EQ(machine().frontmostProcess(), processes[3].pid);
+    machine().setFrontmostProcess(processes[3]->pid);
+    machine().setFrontmostProcess(processes[0]->pid);
+    EXPECT_EQ(machine().frontmostProcess(), processes[3]->pid);
 
     auto info = PropertyList::readFile(host("/Applications/Red.app/Contents/Info.plist"));
     ASSERT_TRUE(info && info->isDictionary());

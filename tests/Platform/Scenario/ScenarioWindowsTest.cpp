@@ -19,7 +19,7 @@ protected:
     }
     std::int32_t pidOf(const std::string& bundleIdentifier) {
         for (const auto& p : machine().processes())
-            if (p.bundleIdentifier == bundleIdentifier) return p.pid;
+            if (p->bundleIdentifier == bundleIdentifier) return p->pid;
         return 0;
     }
 };

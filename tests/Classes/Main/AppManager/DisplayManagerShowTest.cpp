@@ -89,7 +89,7 @@ TEST_F(DisplayManagerShowTest, PerScreenPanelsHoldTheirScreensWindowsAndTheMainO
 
     release();
     EXPECT_EQ(frontmostIdentifier(), "com.example.Editor");
-    EXPECT_EQ(machine().windows().front().title, "Lost");
+    EXPECT_EQ(machine().windows().front()->title, "Lost");
 }
 
 }  // namespace

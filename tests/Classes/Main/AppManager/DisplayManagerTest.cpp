@@ -98,6 +98,17 @@ TEST_F(DisplayManagerTest, ApplicationsStartingLaterAreTracked) {
     EXPECT_EQ(modelOf(app), nullptr);
     runFor(0.1);
     EXPECT_NE(modelOf(app), nullptr);
+    // Quit and started again, it is tracked again: the quit left nothing of it behind.
+    machine().terminateProcess(app->processIdentifier());
+    runFor(0.1);
+    EXPECT_EQ(modelOf(app), nullptr);
+    auto again = runApp("com.apple.Notes", "/Applications/Notes.app");
+    runFor(0.1);
+    EXPECT_NE(modelOf(again), nullptr);
+    // Loaded afresh, every running application is tracked once more.
+    manager()->loadRunningApps();
+    ASSERT_EQ(manager()->appArr().size(), 1u);
+    EXPECT_EQ(manager()->appArr()[0]->runningApp(), again);
 }
 
 TEST_F(DisplayManagerTest, AWebContentProcessStartingRefreshesTheBrowsersWindows) {

@@ -41,7 +41,7 @@ protected:
             seen.push_back(r.role + " " + r.name + (r.value.empty() ? "" : " " + r.value));
         return seen;
     }
-    std::optional<mac::sim::Window> simWindow(std::uint32_t number) { return machine().window(number); }
+    mac::sim::WindowRef simWindow(std::uint32_t number) { return machine().window(number); }
 };
 
 TEST_F(ApplicationWindowModelTest, TitleIsTheWindowsElseTheApplicationsName) {
