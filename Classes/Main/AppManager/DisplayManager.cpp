@@ -19,6 +19,7 @@
 #include "Main/Display/model/ApplicationModel.h"
 #include "Main/Display/model/ApplicationWindowModel.h"
 #include "Main/Display/model/DisplayModel.h"
+#include "Main/Display/model/ListBuilding.h"
 #include "Main/NotificationNames.h"
 #include "ObjC/SharedInstance.h"
 
@@ -354,6 +355,7 @@ bool DisplayManager::checkPermissions() {
 }
 
 DisplayManager::DisplayList DisplayManager::buildDisplayList() {
+    ListBuilding::begin();
     auto config = currentConfig();
     DisplayList list;
     auto models = appArr_;

@@ -29,21 +29,27 @@ std::shared_ptr<mac::NSRunningApplication> runningAppOf(const DisplayModel& entr
 
 }  // namespace
 
+// Reports tell what the list knows of a window and never ask it: an application that has stopped
+// answering holds up no report.
 std::string SwitchReport::describe(const std::shared_ptr<DisplayModel>& entry) {
     if (!entry) return "nothing";
     auto app = runningAppOf(*entry);
     std::string name = app ? app->localizedName().value_or("(no name)") : "(gone)";
     if (entry->isApp()) return name + " (no windows)";
-    return name + " \"" + entry->windowModel()->title() + "\" (window " + std::to_string(entry->windowModel()->windowNumber()) + ")";
+    const auto& window = *entry->windowModel();
+    auto title = window.knownTitle();
+    return name + (title ? " \"" + *title + "\"" : "") + " (window " + std::to_string(window.knownWindowNumber()) + ")";
 }
 
 mac::Value SwitchReport::record(const std::shared_ptr<DisplayModel>& entry) {
     if (!entry) return {};
     auto app = runningAppOf(*entry);
     if (entry->isApp()) return mac::Dictionary{{"kind", "app"}, {"bundleId", identifierValue(app.get())}};
+    const auto& window = *entry->windowModel();
+    auto title = window.knownTitle();
     return mac::Dictionary{{"kind", "window"},
-                           {"number", static_cast<std::int64_t>(entry->windowModel()->windowNumber())},
-                           {"title", entry->windowModel()->title()},
+                           {"number", static_cast<std::int64_t>(window.knownWindowNumber())},
+                           {"title", title ? mac::Value(*title) : mac::Value()},
                            {"bundleId", identifierValue(app.get())}};
 }
 
@@ -90,7 +96,6 @@ void SwitchReport::hotKeyPressed(const std::shared_ptr<kz::KZShortcut>& hotKey) 
 
 void SwitchReport::switchList(const std::vector<std::shared_ptr<DisplayModel>>& shown, std::optional<std::int64_t> target,
                               const std::shared_ptr<DisplayModel>& targetEntry) {
-    // Describing every entry asks each window for its title: only worth it when someone listens.
     if (!Reporter::isEnabled()) return;
     mac::Array entries;
     std::string text = "switch list of " + std::to_string(shown.size()) + (shown.size() == 1 ? " entry" : " entries");

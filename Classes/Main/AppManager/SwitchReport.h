@@ -21,10 +21,11 @@ class SwitchReport {
 public:
     SwitchReport() = delete;
 
-    // An entry for people: the application's name, and the window's title and number.
+    // An entry for people: the application's name, and the window's title and number as the list
+    // knows them (no window is asked).
     static std::string describe(const std::shared_ptr<DisplayModel>& entry);
     // An entry for the record: {"kind": "window", "number", "title", "bundleId"} or {"kind": "app",
-    // "bundleId"}; the absent value for no entry.
+    // "bundleId"}, a title the list never read being null; the absent value for no entry.
     static mac::Value record(const std::shared_ptr<DisplayModel>& entry);
     // A hot key for people: "hot key ⌥⇥ (key code 48, modifier flags 0x80000)", or "no hot key".
     static std::string describe(const std::shared_ptr<kz::KZShortcut>& hotKey);

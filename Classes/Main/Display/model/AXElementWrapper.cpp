@@ -21,10 +21,19 @@ std::shared_ptr<AXElementWrapper> AXElementWrapper::make(mac::AXUIElementRef ele
     return alloc<AXElementWrapper>(std::move(element));
 }
 
-mac::CGSize AXElementWrapper::size() {
+mac::CGSize AXElementWrapper::size() { return sizeValue().value_or(mac::CGSize{}); }
+
+std::optional<mac::CGSize> AXElementWrapper::sizeValue() {
     mac::CGSize size;
-    if (!mac::AXValueGetValue(copy(element_, mac::kAXSizeAttribute).objectAs<mac::AXValue>(), mac::kAXValueCGSizeType, &size)) return {};
+    if (!mac::AXValueGetValue(copy(element_, mac::kAXSizeAttribute).objectAs<mac::AXValue>(), mac::kAXValueCGSizeType, &size)) return std::nullopt;
     return size;
+}
+
+std::optional<mac::CGPoint> AXElementWrapper::positionValue() {
+    mac::CGPoint point;
+    if (!mac::AXValueGetValue(copy(element_, mac::kAXPositionAttribute).objectAs<mac::AXValue>(), mac::kAXValueCGPointType, &point))
+        return std::nullopt;
+    return point;
 }
 
 std::optional<std::string> AXElementWrapper::stringValue(const std::string& attribute, const mac::AXUIElementRef& element) {

@@ -26,6 +26,12 @@ public:
 
     // "AXSize" of the element; (0, 0) when it cannot be read as a size.
     virtual mac::CGSize size();
+    // The same, absent when it cannot be read: for those that keep what they read and must not keep
+    // a failure as a value.
+    std::optional<mac::CGSize> sizeValue();
+    // "AXPosition" of the element (its top-left corner in window-server coordinates); absent when it
+    // cannot be read as a point.
+    std::optional<mac::CGPoint> positionValue();
     // The attribute of `element`, or of this wrapper's element when none is given.
     virtual std::optional<std::string> stringValue(const std::string& attribute, const mac::AXUIElementRef& element = nullptr);
     virtual bool boolValue(const std::string& attribute, const mac::AXUIElementRef& element = nullptr);

@@ -53,6 +53,13 @@ constexpr const char* kFinishedLaunchingKey = "finishedLaunching";
 constexpr double kMinimumWindowHeight = 40;
 // An untitled window must be taller still.
 constexpr double kMinimumUntitledWindowHeight = 37;
+// Elements compared as Accessibility compares them: the same thing, not the same object.
+struct ElementHash {
+    std::size_t operator()(const mac::AXUIElementRef& e) const { return e ? e->hash() : 0; }
+};
+struct ElementEqual {
+    bool operator()(const mac::AXUIElementRef& a, const mac::AXUIElementRef& b) const { return a && b && a->isEqual(b.get()); }
+};
 // Time for a new window (or a launched application) to settle before its windows are read.
 constexpr double kWindowSettleDelay = 0.5;
 constexpr const char* kVolumesPrefix = "/Volumes";
@@ -127,15 +134,20 @@ void ApplicationModel::getWindows() {
     });
     auto me = self<ApplicationModel>();
     std::weak_ptr<ApplicationModel> weakMe = me;
-    // The windows already listed are looked up by number once per discovery; an element of one of
-    // them gets no model, which would only be rejected as a duplicate.
+    // An element of a window already listed gets no model, which would only be rejected as a
+    // duplicate: it is the same element as that window's (so it has its number), found without
+    // asking the application. Any other element's number is read and compared.
+    std::unordered_set<mac::AXUIElementRef, ElementHash, ElementEqual> listedElements;
     std::unordered_set<std::uint32_t> listed;
-    for (const auto& window : windows_) listed.insert(window->windowNumber());
+    for (const auto& window : windows_) {
+        if (window->element()) listedElements.insert(window->element());
+        listed.insert(window->knownWindowNumber());
+    }
     for (const auto& element : *elements) {
+        if (listedElements.contains(element)) continue;
         if (std::uint32_t number = WindowNumber(element); number != 0 && listed.contains(number)) continue;
         auto window = ApplicationWindowModel::make(me, element);
-        bool accepted = window->windowNumber() != 0 && window->elementWrapper() &&
-                        window->elementWrapper()->size().height > kMinimumWindowHeight;
+        bool accepted = window->knownWindowNumber() != 0 && window->elementWrapper() && window->size().height > kMinimumWindowHeight;
         if (!accepted) {
             KZLOG(kz::KZLogStyle::warning(), "exclude window", window->description());
             continue;
@@ -147,7 +159,8 @@ void ApplicationModel::getWindows() {
             model->report(ApplicationNotificationType::other);
         });
         if (!addWindow(window)) continue;
-        listed.insert(window->windowNumber());
+        listed.insert(window->knownWindowNumber());
+        listedElements.insert(window->element());
         KZLOG(kz::KZLogStyle::default_(), "add window " + window->description());
     }
     KZLOG(kz::KZLogStyle::default_(), "getWindows end", name());
@@ -155,22 +168,19 @@ void ApplicationModel::getWindows() {
 
 bool ApplicationModel::addWindow(const std::shared_ptr<ApplicationWindowModel>& window) {
     if (!window) return false;
-    if (window->title().empty()) {
-        double height = window->elementWrapper() ? window->elementWrapper()->size().height : 0;
-        if (height <= kMinimumUntitledWindowHeight) return false;
-    }
-    std::uint32_t number = window->windowNumber();
+    if (window->title().empty() && window->size().height <= kMinimumUntitledWindowHeight) return false;
+    std::uint32_t number = window->knownWindowNumber();
     for (const auto& existing : windows_)
-        if (existing->windowNumber() == number) return false;
+        if (existing->knownWindowNumber() == number) return false;
     windows_.push_back(window);
     return true;
 }
 
 void ApplicationModel::removeWindow(const std::shared_ptr<ApplicationWindowModel>& window) {
     if (!window) return;
-    std::uint32_t number = window->windowNumber();
+    std::uint32_t number = window->knownWindowNumber();
     for (const auto& member : windows_) {
-        if (member->windowNumber() != number) continue;
+        if (member->knownWindowNumber() != number) continue;
         KZLOG(kz::KZLogStyle::default_(), "remove window", window->description());
         auto it = std::find(windows_.begin(), windows_.end(), window);
         if (it == windows_.end()) continue;
@@ -243,6 +253,8 @@ void ApplicationModel::followTrust() {
             // stay, since registering them again would drop what they have yet to deliver.
             if (!mac::AXIsProcessTrusted()) {
                 model->observingTrusted_ = false;
+                // The windows' notices may go unheard from now on: what they kept is read again.
+                for (const auto& window : model->windows_) window->forgetNoticeKeptFacts();
                 return;
             }
             if (model->observingTrusted_) return;
@@ -302,13 +314,16 @@ void ApplicationModel::stampFocusedWindow() {
     if (mac::AXUIElementCopyAttributeValue(element_, mac::kAXFocusedWindowAttribute, &focused) != mac::kAXErrorSuccess) return;
     auto focusedWindow = focused.objectAs<mac::AXUIElement>();
     if (!focusedWindow) return;
-    std::uint32_t number = WindowNumber(focusedWindow);
-    for (const auto& window : windows_) {
-        if (!window->app()) continue;
-        if (window->windowNumber() != number) continue;
-        window->setLastFocusedTimeInterval(mac::Clock::wallTime());
-        return;
+    // The focused window's own element names a listed window without its number being asked for.
+    auto stamped = std::find_if(windows_.begin(), windows_.end(), [&](const auto& window) {
+        return window->app() && window->element() && window->element()->isEqual(focusedWindow.get());
+    });
+    if (stamped == windows_.end()) {
+        std::uint32_t number = WindowNumber(focusedWindow);
+        stamped = std::find_if(windows_.begin(), windows_.end(),
+                               [&](const auto& window) { return window->app() && window->knownWindowNumber() == number; });
     }
+    if (stamped != windows_.end()) (*stamped)->setLastFocusedTimeInterval(mac::Clock::wallTime());
 }
 
 void ApplicationModel::observeValueForKeyPath(const std::optional<std::string>& keyPath, const std::shared_ptr<mac::NSObject>& object,

@@ -9,6 +9,7 @@
 #include "KZKit/NSObject+KZEventMonitor.h"
 #include "KZLog.h"
 #include "Main/Display/model/ApplicationModel.h"
+#include "Main/Display/model/ListBuilding.h"
 
 namespace zorvo {
 
@@ -67,15 +68,56 @@ ApplicationWindowModel::~ApplicationWindowModel() {
 }
 
 std::string ApplicationWindowModel::description() const {
-    return "<ApplicationWindowModel: " + std::to_string(windowNumber()) + ">";
+    return "<ApplicationWindowModel: " + std::to_string(knownWindowNumber()) + ">";
 }
 
-std::string ApplicationWindowModel::title() {
-    if (elementWrapper_)
-        if (auto title = elementWrapper_->stringValue(mac::kAXTitleAttribute); title && !title->empty()) return *title;
+std::uint32_t ApplicationWindowModel::windowNumber() const {
+    std::uint32_t number = WindowNumber(element_);
+    if (number != 0) number_.store(number, std::memory_order_relaxed);
+    return number;
+}
+
+template <typename T, typename Read>
+std::optional<T> ApplicationWindowModel::known(Fact<T>& fact, bool noticeHeard, Read read) {
+    std::uint64_t building = ListBuilding::current();
+    if (building != 0 && fact.value && ((fact.keptByNotice && noticeHeard) || fact.building == building)) return fact.value;
+    std::optional<T> value = read();
+    if (!value) return std::nullopt;
+    fact = {value, building, noticeHeard};
+    return value;
+}
+
+std::string ApplicationWindowModel::composedTitle(const std::optional<std::string>& windowTitle) const {
+    if (windowTitle && !windowTitle->empty()) return *windowTitle;
     auto owner = app();
     if (owner && owner->runningApp()) return owner->runningApp()->localizedName().value_or("");
     return "";
+}
+
+std::string ApplicationWindowModel::title() {
+    std::optional<std::string> windowTitle;
+    if (elementWrapper_) windowTitle = known(title_, hearsTitle_, [&] { return elementWrapper_->stringValue(mac::kAXTitleAttribute); });
+    return composedTitle(windowTitle);
+}
+
+std::optional<std::string> ApplicationWindowModel::knownTitle() const {
+    if (!title_.value) return std::nullopt;
+    return composedTitle(title_.value);
+}
+
+mac::CGSize ApplicationWindowModel::size() {
+    if (!elementWrapper_) return {};
+    return known(size_, hearsResize_, [&] { return elementWrapper_->sizeValue(); }).value_or(mac::CGSize{});
+}
+
+std::optional<mac::CGPoint> ApplicationWindowModel::position() {
+    if (!elementWrapper_) return std::nullopt;
+    return known(position_, hearsMove_, [&] { return elementWrapper_->positionValue(); });
+}
+
+void ApplicationWindowModel::forgetNoticeKeptFacts() {
+    hearsTitle_ = hearsResize_ = hearsMove_ = hearsDestruction_ = false;
+    title_.keptByNotice = size_.keptByNotice = position_.keptByNotice = false;
 }
 
 bool ApplicationWindowModel::hasButtonOrMenuItem(const std::string& button, std::int64_t modifiers, const std::string& cmdChar) {
@@ -113,12 +155,19 @@ void ApplicationWindowModel::toggle(const std::string& attribute) {
     mac::AXUIElementSetAttributeValue(element_, attribute, mac::Value(!current));
 }
 
-void ApplicationWindowModel::activateAndRaise() {
+void ApplicationWindowModel::activateAndRaise(bool bringBackFromDock) {
     auto owner = app();
     if (owner && owner->runningApp()) owner->runningApp()->activate(mac::NSApplicationActivateIgnoringOtherApps);
     // Kept alive until it has run.
-    kz::Async::after(kRaiseDelay, [window = self<ApplicationWindowModel>()] {
-        if (window->element_) mac::AXUIElementPerformAction(window->element_, mac::kAXRaiseAction);
+    kz::Async::after(kRaiseDelay, [window = self<ApplicationWindowModel>(), bringBackFromDock] {
+        if (!window->element_) return;
+        mac::AXError raised = mac::AXUIElementPerformAction(window->element_, mac::kAXRaiseAction);
+        // A raise leaves a minimised window in the Dock, and the chosen window must come forward: it
+        // is brought back once the raise is done. An application that does not answer is asked
+        // nothing more, so it holds up the tool no longer than the raise.
+        if (!bringBackFromDock || raised == mac::kAXErrorCannotComplete) return;
+        if (window->elementWrapper_ && window->elementWrapper_->boolValue(mac::kAXMinimizedAttribute))
+            mac::AXUIElementSetAttributeValue(window->element_, mac::kAXMinimizedAttribute, mac::Value(false));
     });
 }
 
@@ -128,12 +177,7 @@ void ApplicationWindowModel::operateWithType(OperateButtonType type) {
         case OperateButtonType::close: closeWindow(); break;
         case OperateButtonType::mini: toggle(mac::kAXMinimizedAttribute); break;
         case OperateButtonType::fullscreen: toggle(mac::kAXFullScreenAttribute); break;
-        case OperateButtonType::activate:
-            // A raise leaves a minimised window in the Dock: the chosen window must come forward.
-            if (element_ && elementWrapper_ && elementWrapper_->boolValue(mac::kAXMinimizedAttribute))
-                mac::AXUIElementSetAttributeValue(element_, mac::kAXMinimizedAttribute, mac::Value(false));
-            activateAndRaise();
-            break;
+        case OperateButtonType::activate: activateAndRaise(true); break;
     }
 }
 
@@ -156,14 +200,14 @@ void ApplicationWindowModel::closeWindow() {
     auto owner = app();
     auto item = owner && owner->elementWrapper() ? owner->elementWrapper()->findMenuItem(kCommandModifiers, "W") : nullptr;
     if (!item) return;
-    activateAndRaise();
+    activateAndRaise(false);
     kz::Async::after(kMenuPressDelay, [window = self<ApplicationWindowModel>(), item] {
         mac::DispatchQueue::main().async([window, item] {
             // The command closes the application's focused window: press it only when that is this
             // window, so another one is never closed by mistake.
             auto owner = window->app();
             auto focused = owner ? elementAttribute(owner->element(), mac::kAXFocusedWindowAttribute) : nullptr;
-            if (!focused || WindowNumber(focused) != window->windowNumber()) {
+            if (!focused || WindowNumber(focused) != window->knownWindowNumber()) {
                 KZLOG(kz::KZLogStyle::failure(), "手动关闭窗口失败 - close menu item: not the focused window", window->description());
                 return;
             }
@@ -185,9 +229,15 @@ void ApplicationWindowModel::addWindowObserver() {
         return;
     observer_ = observer;
     if (!element_) return;
+    // Registered only under trust: each notice heard keeps the fact it tells of current.
+    const std::pair<const char*, bool*> kKept[] = {{mac::kAXUIElementDestroyedNotification, &hearsDestruction_},
+                                                   {mac::kAXTitleChangedNotification, &hearsTitle_},
+                                                   {mac::kAXWindowResizedNotification, &hearsResize_},
+                                                   {mac::kAXWindowMovedNotification, &hearsMove_}};
     for (const char* notification : kWindowNotifications) {
-        auto added = mac::AXObserverAddNotification(observer_, element_, notification, this);
-        if (notification == std::string(mac::kAXUIElementDestroyedNotification)) hearsDestruction_ = added == mac::kAXErrorSuccess;
+        bool added = mac::AXObserverAddNotification(observer_, element_, notification, this) == mac::kAXErrorSuccess;
+        for (const auto& [name, hears] : kKept)
+            if (std::string(name) == notification) *hears = added;
     }
     mac::RunLoop::main().addSource(mac::AXObserverGetRunLoopSource(observer_), mac::RunLoopDefaultMode);
 }
@@ -214,10 +264,19 @@ void ApplicationWindowModel::handleNotification(const std::string& notification)
     };
     for (const auto& [notice, type] : kReports) {
         if (notification != notice) continue;
-        if (type == ApplicationWindowNotificationType::moved) lastMousePoint_ = mac::NSEvent::mouseLocation();
+        if (type == ApplicationWindowNotificationType::moved) {
+            lastMousePoint_ = mac::NSEvent::mouseLocation();
+            position_.keptByNotice = false;
+        }
+        if (type == ApplicationWindowNotificationType::titleChanged) title_.keptByNotice = false;
         if (type == ApplicationWindowNotificationType::resized && elementWrapper_) {
-            mac::CGSize size = elementWrapper_->size();
-            KZLOG(kz::KZLogStyle::default_(), "window resized", size.width, size.height);
+            // The size logged is the size kept.
+            auto size = elementWrapper_->sizeValue();
+            if (size)
+                size_ = {size, ListBuilding::current(), hearsResize_};
+            else
+                size_.keptByNotice = false;
+            KZLOG(kz::KZLogStyle::default_(), "window resized", size.value_or(mac::CGSize{}).width, size.value_or(mac::CGSize{}).height);
         }
         report(type);
         return;

@@ -1,7 +1,5 @@
 #include "Main/Display/model/DisplayModel.h"
 
-#include "ApplicationServices/AXUIElement.h"
-#include "ApplicationServices/AXValue.h"
 #include "KZKit/KZScreenCoordinates.h"
 #include "Main/AppManager/AppManager.h"
 #include "Main/Display/model/AXElementWrapper.h"
@@ -21,14 +19,6 @@ bool hasQuitItem(const std::shared_ptr<ApplicationModel>& app) {
     return wrapper && wrapper->findMenuItem(kCommandAlone, kQuitCharacter) != nullptr;
 }
 
-// "AXPosition" of the element: the window's top-left corner in window-server coordinates.
-std::optional<mac::CGPoint> positionOf(const mac::AXUIElementRef& element) {
-    mac::Value value;
-    if (!element || mac::AXUIElementCopyAttributeValue(element, mac::kAXPositionAttribute, &value) != mac::kAXErrorSuccess) return std::nullopt;
-    mac::CGPoint point;
-    if (!mac::AXValueGetValue(value.objectAs<mac::AXValue>(), mac::kAXValueCGPointType, &point)) return std::nullopt;
-    return point;
-}
 }  // namespace
 
 std::shared_ptr<DisplayModel> DisplayModel::make(std::shared_ptr<ApplicationWindowModel> windowModel) {
@@ -63,9 +53,9 @@ std::shared_ptr<mac::NSScreen> DisplayModel::targetScreen() const {
             if (screen->frame().contains(*point)) return screen;
     // The frame hangs down from its top-left corner; in the screens' space, y up, its origin lies
     // one height below that corner.
-    mac::CGSize size = windowModel_->elementWrapper()->size();
+    mac::CGSize size = windowModel_->size();
     mac::CGRect frame{{0, 0}, size};
-    if (auto topLeft = positionOf(windowModel_->element())) {
+    if (auto topLeft = windowModel_->position()) {
         mac::CGPoint corner = kz::ConvertToBottomLeftCoordinateSystem(*topLeft);
         frame.origin = {corner.x, corner.y - size.height};
     }

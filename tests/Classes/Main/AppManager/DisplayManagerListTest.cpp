@@ -191,5 +191,62 @@ TEST_F(DisplayManagerListTest, ThePanelsAndTheTargetIndexComeFromOneLookAtTheWin
     EXPECT_EQ(titleOf(manager()->nextDisplayModel()), after);
 }
 
+// A switch asks the applications only what it does not know: each application for its windows,
+// and each window for a fact that changed since the last switch (a new title, a new place), once.
+// What a window's notices keep current is not asked again; a window whose notices could not be
+// registered is asked again at each switch, once for each fact.
+TEST_F(DisplayManagerListTest, ASwitchAsksOnlyForWhatMayHaveChangedSinceTheLast) {
+    machine().setScreens({{1, mac::CGRect::make(0, 0, 1440, 900), mac::CGRect::make(0, 0, 1440, 875), true},
+                          {2, mac::CGRect::make(1440, 0, 1280, 900), mac::CGRect::make(1440, 0, 1280, 900)}});
+    config()->setDesktopDisplayStyle(DesktopDisplayStyle::perScreen);
+    auto a = runApp("com.example.A", "/Applications/A.app");
+    auto first = addWindow(a, "a1", {100, 100, 500, 300});
+    auto second = addWindow(a, "a2", {140, 120, 500, 300});
+    auto b = runApp("com.example.B", "/Applications/B.app");
+    auto third = addWindow(b, "b1", {180, 140, 500, 300});
+    auto deaf = addWindow(b, "deaf", {220, 160, 500, 300});
+    for (const char* notice : {mac::kAXTitleChangedNotification, mac::kAXWindowResizedNotification, mac::kAXWindowMovedNotification}) {
+        mac::sim::AXFault fault;
+        fault.window = deaf;
+        fault.name = notice;
+        fault.call = mac::sim::AXFault::Call::observe;
+        mac::sim::AccessibilityServer::shared().addFault(fault);
+    }
+    manager()->start();
+    auto& ax = mac::sim::AccessibilityServer::shared();
+    // The titles each panel shows, as the list knows them.
+    auto shown = [&] {
+        std::vector<std::vector<std::string>> panels;
+        for (const auto& panel : manager()->shownEntries()) {
+            panels.emplace_back();
+            for (const auto& entry : panel) panels.back().push_back(entry->windowModel()->knownTitle().value_or("?"));
+        }
+        return panels;
+    };
+    // The calls of one switch, from the press to its first frame; the switch then ends.
+    std::vector<std::vector<std::string>> panels;
+    auto aSwitch = [&] {
+        machine().flagsChanged(kOption);
+        auto before = ax.callCount();
+        pressHotKey();
+        auto calls = ax.callCount() - before;
+        panels = shown();
+        manager()->setNextDisplayModel(nullptr);
+        manager()->hideAndActivate();
+        runFor(1);
+        return calls;
+    };
+    aSwitch();
+    // Each application's windows, and the deaf window's title, size and place.
+    EXPECT_EQ(aSwitch(), 2u + 3u);
+    machine().windowServer().update(first, [](mac::sim::Window& w) { w.title = "a1 renamed"; });
+    machine().windowServer().update(second, [](mac::sim::Window& w) { w.frame.size = {600, 320}; });
+    machine().windowServer().update(third, [](mac::sim::Window& w) { w.frame.origin = {1600, 200}; });
+    runFor(0.1);  // the notices are heard (the resize brings its new size)
+    EXPECT_EQ(aSwitch(), 2u + 3u + 2u);
+    EXPECT_EQ(panels, (std::vector<std::vector<std::string>>{{"a2", "a1 renamed", "deaf"}, {"b1"}}));
+    EXPECT_EQ(aSwitch(), 2u + 3u);
+}
+
 }  // namespace
 }  // namespace zorvo

@@ -205,6 +205,31 @@ TEST_F(SwitchProcessTest, LettingGoActivatesTheTargetAndTheNextSwitchStartsWithI
     EXPECT_EQ(numbers(lists[1]).front(), 401);
 }
 
+// The target's application stops answering between the press and the release: the switch still
+// closes at the release and names the window as the list knows it, and the tool waits on the
+// application only for the calls its activation makes of it (the focus stamp of its activation and
+// the raise, a messaging timeout each), not for reports.
+TEST_F(SwitchProcessTest, ATargetThatStopsAnsweringHoldsUpNeitherTheCloseNorItsReport) {
+    constexpr double kRelease = 1.4, kMessagingTimeout = 6;
+    auto records = run(machineText(R"(, "desktopDisplayStyle": 1)",
+                                   press(1) + R"(, {"at": 1.2, "type": "hangApp", "bundleIdentifier": "com.apple.Safari"})" +
+                                       release(kRelease) + R"(, {"at": 2, "type": "activateApp", "bundleIdentifier": "com.apple.Notes"})"));
+    auto closed = all(records, "switcherClosed");
+    ASSERT_EQ(closed.size(), 1u) << output_;
+    EXPECT_NEAR(closed[0]["t"].doubleValue(), kRelease, 1e-6);
+    EXPECT_EQ(closed[0]["activated"], (mac::Value(mac::Dictionary{{"kind", "window"}, {"number", 201}, {"title", "Start Page"}, {"bundleId", "com.apple.Safari"}})));
+    std::optional<double> safariInFront, notesInFront;
+    for (const auto& r : all(records, "frontmost")) {
+        if (r["t"].doubleValue() < kRelease - 1e-6) continue;
+        if (!safariInFront && r["bundleId"] == mac::Value("com.apple.Safari")) safariInFront = r["t"].doubleValue();
+        if (!notesInFront && r["bundleId"] == mac::Value("com.apple.Notes")) notesInFront = r["t"].doubleValue();
+    }
+    ASSERT_TRUE(safariInFront && notesInFront) << output_;
+    EXPECT_NEAR(*safariInFront, kRelease, 1e-6);
+    // What comes after the release waits for the two calls to the hung application, and no more.
+    EXPECT_LE(*notesInFront, kRelease + 2 * kMessagingTimeout + 0.05 + 1e-6) << output_;
+}
+
 TEST_F(SwitchProcessTest, ShiftWhileHoldingTheHotKeyClosesAndActivates) {
     auto records = run(machineText(R"(, "desktopDisplayStyle": 1)",
                                    press(1) + R"(, {"at": 1.5, "type": "flagsChanged", "modifierFlags": )" + std::to_string(kOptionFlag | kShiftFlag) + "}" + release(3)));

@@ -4,8 +4,10 @@
 #include "ApplicationServices/AXError.h"
 #include "Classes/Main/Display/model/ModelTest.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "Main/Display/model/ListBuilding.h"
 #include "Sim/AccessibilityServer.h"
 #include "Sim/MenuBar.h"
+#include "Sim/Permissions.h"
 
 namespace zorvo {
 namespace {
@@ -95,6 +97,47 @@ TEST_F(ApplicationWindowModelTest, ButtonsComeFromTheWindowElseFromTheStandardMe
     }
 }
 
+// Outside a building of the switch list each use of a fact reads it; inside one, what its notice
+// keeps current is not read, and the rest is read once. A read that fails is not kept, so the next
+// use reads again; a trust withdrawn leaves the notices unheeded from then on.
+TEST_F(ApplicationWindowModelTest, FactsAreReadOncePerBuildingAndAFailedReadIsNotKept) {
+    auto t = trackOne("Notes", "Note");
+    auto& ax = mac::sim::AccessibilityServer::shared();
+    auto callsOf = [&](const std::function<void()>& use) {
+        auto before = ax.callCount();
+        use();
+        return ax.callCount() - before;
+    };
+    auto everyFact = [&] {
+        t.window->title();
+        t.window->size();
+        t.window->position();
+    };
+    EXPECT_EQ(callsOf(everyFact), 3u);
+    EXPECT_EQ(callsOf(everyFact), 3u);
+
+    ListBuilding::begin();
+    // What was read last is kept by the notices that tell of its changes.
+    EXPECT_EQ(callsOf(everyFact), 0u);
+    machine().windowServer().update(t.number, [](mac::sim::Window& w) { w.title = "Renamed"; });
+    runFor(0);  // the notice is heard, and the building ends with the pass
+    ListBuilding::begin();
+    fail(t.pid, t.number, "AXTitle", mac::sim::AXFault::Call::read);
+    EXPECT_EQ(t.window->title(), "Notes");
+    ax.clearFaults();
+    EXPECT_EQ(t.window->title(), "Renamed");
+    EXPECT_EQ(callsOf([&] { t.window->title(); }), 0u);
+
+    // Trust withdrawn, and given back: the notices may have gone unheard meanwhile.
+    mac::sim::Permissions::shared().setGranted(mac::sim::Permissions::Kind::accessibility, false);
+    runFor(0);
+    mac::sim::Permissions::shared().setGranted(mac::sim::Permissions::Kind::accessibility, true);
+    runFor(0);
+    ListBuilding::begin();
+    EXPECT_EQ(callsOf(everyFact), 3u);
+    EXPECT_EQ(callsOf(everyFact), 0u);
+}
+
 TEST_F(ApplicationWindowModelTest, ActivatingBringsTheApplicationForwardAndRaisesTheWindowLater) {
     auto t = trackOne("Notes", "Note");
     auto other = launch("Mail");
@@ -116,13 +159,24 @@ TEST_F(ApplicationWindowModelTest, ActivatingBringsTheApplicationForwardAndRaise
     EXPECT_EQ(actions(), (std::vector<std::string>{"AXWindow AXRaise", "AXWindow AXRaise"}));
 }
 
-// A raise leaves a minimised window minimised: activating one de-minimises it, so it comes forward.
+// A raise leaves a minimised window minimised: activating one de-minimises it once it is raised, so
+// it comes forward. An application that does not answer is asked for the raise alone.
 TEST_F(ApplicationWindowModelTest, ActivatingAMinimisedWindowDeminimisesIt) {
     auto t = trackOne("Notes", "Note", [](mac::sim::Window& w) { w.minimized = true; });
     t.window->operateWithType(OperateButtonType::activate);
     runFor(2);
     EXPECT_FALSE(simWindow(t.number)->minimized);
-    EXPECT_EQ(actions(), (std::vector<std::string>{"AXWindow AXMinimized false", "AXWindow AXRaise"}));
+    EXPECT_EQ(actions(), (std::vector<std::string>{"AXWindow AXRaise", "AXWindow AXMinimized false"}));
+
+    machine().windowServer().update(t.number, [](mac::sim::Window& w) { w.minimized = true; });
+    runFor(1);
+    auto& ax = mac::sim::AccessibilityServer::shared();
+    ax.setHung(t.pid, true);
+    auto calls = ax.callCount();
+    t.window->operateWithType(OperateButtonType::activate);
+    runFor(0.1);
+    EXPECT_EQ(ax.callCount() - calls, 1u);
+    EXPECT_TRUE(simWindow(t.number)->minimized);
 }
 
 TEST_F(ApplicationWindowModelTest, MinimiseAndFullScreenToggleAndAnUnreadableStateCountsAsOff) {
