@@ -105,29 +105,26 @@ void RunLoop::addTimer(const std::shared_ptr<RunLoopTimer>& timer, const RunLoop
 void RunLoop::addSource(const std::shared_ptr<RunLoopSource>& source, const RunLoopMode& mode) {
     if (!source) return;
     std::lock_guard lock(mutex_);
-    for (auto& entry : sources_) {
-        if (entry.source == source) {
-            entry.modes.insert(mode);
-            return;
-        }
+    if (auto found = sourceIndex_.find(source.get()); found != sourceIndex_.end()) {
+        found->second->modes.insert(mode);
+        return;
     }
-    sources_.push_back({source, {mode}});
+    sourceIndex_.emplace(source.get(), sources_.insert(sources_.end(), SourceEntry{source, {mode}}));
 }
 
 void RunLoop::removeSource(const std::shared_ptr<RunLoopSource>& source, const RunLoopMode& mode) {
     std::lock_guard lock(mutex_);
-    for (auto it = sources_.begin(); it != sources_.end(); ++it) {
-        if (it->source == source) {
-            it->modes.erase(mode);
-            if (it->modes.empty()) sources_.erase(it);
-            return;
-        }
-    }
+    auto found = sourceIndex_.find(source.get());
+    if (found == sourceIndex_.end()) return;
+    found->second->modes.erase(mode);
+    if (!found->second->modes.empty()) return;
+    sources_.erase(found->second);
+    sourceIndex_.erase(found);
 }
 
 bool RunLoop::containsSource(const std::shared_ptr<RunLoopSource>& source) const {
     std::lock_guard lock(mutex_);
-    return std::any_of(sources_.begin(), sources_.end(), [&](const SourceEntry& e) { return e.source == source; });
+    return sourceIndex_.contains(source.get());
 }
 
 bool RunLoop::modeMatches(const std::set<RunLoopMode>& modes, const RunLoopMode& mode) {
@@ -156,8 +153,14 @@ bool RunLoop::pass(const RunLoopMode& mode) {
                       timers_.end());
         for (const auto& entry : timers_)
             if (modeMatches(entry.modes, mode) && entry.timer->nextFireTime() <= now) dueTimers.push_back(entry.timer);
-        sources_.erase(std::remove_if(sources_.begin(), sources_.end(), [](const SourceEntry& e) { return !e.source->isValid(); }),
-                       sources_.end());
+        for (auto it = sources_.begin(); it != sources_.end();) {
+            if (it->source->isValid()) {
+                ++it;
+                continue;
+            }
+            sourceIndex_.erase(it->source.get());
+            it = sources_.erase(it);
+        }
         for (const auto& entry : sources_)
             if (modeMatches(entry.modes, mode)) sources.push_back(entry.source);
     }
@@ -338,13 +341,14 @@ void RunLoop::reset() {
     std::deque<std::function<void()>> posted;
     Scheduled scheduled;
     std::vector<TimerEntry> timers;
-    std::vector<SourceEntry> sources;
+    std::list<SourceEntry> sources;
     {
         std::lock_guard lock(mutex_);
         posted.swap(posted_);
         scheduled.swap(scheduled_);
         timers.swap(timers_);
         sources.swap(sources_);
+        sourceIndex_.clear();
         stopRequested_ = false;
     }
     // A reset ends what the loop ran as the end of a process does: its timers are invalidated, so

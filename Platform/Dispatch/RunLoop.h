@@ -5,12 +5,14 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace mac {
@@ -136,7 +138,10 @@ private:
     Scheduled scheduled_;
     std::uint64_t nextId_ = 1;
     std::vector<TimerEntry> timers_;
-    std::vector<SourceEntry> sources_;
+    // Found by the source without walking them: a process with thousands of observers adds and
+    // removes each in constant time.
+    std::list<SourceEntry> sources_;
+    std::unordered_map<const RunLoopSource*, std::list<SourceEntry>::iterator> sourceIndex_;
     std::vector<std::function<void()>> passObservers_;
     int depth_ = 0;
     bool stopRequested_ = false;
