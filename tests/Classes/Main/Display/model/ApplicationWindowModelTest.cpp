@@ -129,8 +129,13 @@ TEST_F(ApplicationWindowModelTest, FactsAreReadOncePerBuildingAndAFailedReadIsNo
     EXPECT_EQ(callsOf([&] { t.window->title(); }), 0u);
 
     // Trust withdrawn, and given back: the notices may have gone unheard meanwhile.
+    // The system's notice travels over the session bus when there is one: once it is heard, every
+    // fact is read again.
     mac::sim::Permissions::shared().setGranted(mac::sim::Permissions::Kind::accessibility, false);
-    runFor(0);
+    ASSERT_TRUE(runUntil([&] {
+        ListBuilding::begin();
+        return callsOf(everyFact) == 3u;
+    }));
     mac::sim::Permissions::shared().setGranted(mac::sim::Permissions::Kind::accessibility, true);
     runFor(0);
     ListBuilding::begin();
