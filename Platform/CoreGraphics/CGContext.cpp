@@ -97,6 +97,12 @@ CGAffineTransform CGContext::ctm() const {
     return fromCairo(m);
 }
 
+void CGContext::setCTM(const CGAffineTransform& t) {
+    if (t.a * t.d - t.b * t.c == 0 || !std::isfinite(t.tx) || !std::isfinite(t.ty)) return;
+    cairo_matrix_t m = toCairo(t);
+    cairo_set_matrix(cr_, &m);
+}
+
 bool CGContext::userSpaceIsYUp() const {
     cairo_matrix_t m;
     cairo_get_matrix(cr_, &m);

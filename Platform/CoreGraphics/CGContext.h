@@ -50,8 +50,9 @@ public:
     void scaleBy(CGFloat sx, CGFloat sy);
     void rotate(CGFloat radians);
     void concatenate(const CGAffineTransform& t);
-    // User space to device pixels (y down).
+    // User space to device pixels (y down), and replacing it (for drawings placed to the pixel).
     CGAffineTransform ctm() const;
+    void setCTM(const CGAffineTransform& t);
     // Whether user space has y pointing up on the device.
     bool userSpaceIsYUp() const;
 
