@@ -3,13 +3,19 @@
 // picture; and a further press that moves the target. Each also reports the longest single piece of
 // main-thread work on the way (per switch, averaged over the switches). The second argument is what one Accessibility call and one window
 // capture cost, in microseconds, as on a desktop whose applications answer slowly. Set-up, letting
-// go and the closing of the switch are untimed.
+// go and the closing of the switch are untimed. Run under callgrind with --collect-atstart=no, only
+// the timed parts are counted.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "AppKit/NSApplication.h"
 #include "AppKit/NSEventRouter.h"
@@ -42,6 +48,15 @@ constexpr double kWait = 30;  // real seconds before a switch counts as failed
 constexpr const char* kToolBundle = "/Applications/Zorvo.app/Contents/Library/LoginItems/ZorvoTool.app";
 
 double seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+
+// What a figure times is what callgrind counts when it runs with --collect-atstart=no: instruction
+// counts compare on a machine too loaded for wall times to.
+struct Counted {
+    Counted() { CALLGRIND_TOGGLE_COLLECT; }
+    ~Counted() { CALLGRIND_TOGGLE_COLLECT; }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+};
 
 std::vector<std::shared_ptr<zorvo::DisplayWindowController>> shownPanels() {
     auto manager = DisplayManager::shared();
@@ -79,6 +94,18 @@ bool allPicturesShown() {
 }
 
 void press(sim::Machine& machine) { machine.keyDown(kTab, kOption); }
+
+// A press whose target and the one before lie out of sight redraws nothing: the target is brought
+// back to the first cell when the next press would leave the cells in view, so every press measured
+// restyles two cells that show.
+void keepTargetInView() {
+    auto manager = DisplayManager::shared();
+    for (const auto& p : shownPanels()) {
+        auto visible = p->vc()->collectionView()->collectionView()->indexPathsForVisibleItems();
+        if (!visible.count({0, manager->currentIndex() + 1})) manager->moveSelection(-manager->currentIndex(), false);
+    }
+    RunLoop::main().runFor(0);
+}
 
 // Letting go ends the switch; the window it brings forward is raised 0.05 s later.
 void letGo(sim::Machine& machine) {
@@ -182,9 +209,13 @@ void BM_SwitchFirstFrame(benchmark::State& state) {
         machine.flagsChanged(kOption);
         RunLoopResetLongestWork();
         auto start = Clock::now();
-        press(machine);
-        bool shown = RunLoop::main().runUntil(firstFrameCommitted, kWait);
-        composite();
+        bool shown = false;
+        {
+            Counted counted;
+            press(machine);
+            shown = RunLoop::main().runUntil(firstFrameCommitted, kWait);
+            composite();
+        }
         auto frame = Clock::now();
         longest += RunLoopLongestWork();
         if (!shown) {
@@ -216,9 +247,13 @@ void BM_SwitchAllPictures(benchmark::State& state) {
         press(machine);
         bool shown = RunLoop::main().runUntil(firstFrameCommitted, kWait);
         RunLoopResetLongestWork();
-        bool complete = shown && RunLoop::main().runUntil(allPicturesShown, kWait);
-        RunLoop::main().runFor(0);  // the last pictures drawn and committed
-        composite();
+        bool complete = false;
+        {
+            Counted counted;  // the pictures' part only
+            complete = shown && RunLoop::main().runUntil(allPicturesShown, kWait);
+            RunLoop::main().runFor(0);  // the last pictures drawn and committed
+            composite();
+        }
         auto done = Clock::now();
         longest += RunLoopLongestWork();
         if (!complete) {
@@ -253,6 +288,7 @@ void BM_SwitchRepeat(benchmark::State& state) {
     RunLoop::main().runFor(1);  // past the hover lock
     double longest = 0;
     for (auto _ : state) {
+        keepTargetInView();
         auto panels = shownPanels();
         std::vector<sim::BitmapRef> before;
         for (const auto& p : panels) before.push_back(p->window()->picture());
@@ -263,9 +299,13 @@ void BM_SwitchRepeat(benchmark::State& state) {
         };
         RunLoopResetLongestWork();
         auto start = Clock::now();
-        press(machine);
-        bool moved = RunLoop::main().runUntil(redrawn, kWait);
-        composite();
+        bool moved = false;
+        {
+            Counted counted;
+            press(machine);
+            moved = RunLoop::main().runUntil(redrawn, kWait);
+            composite();
+        }
         auto done = Clock::now();
         longest += RunLoopLongestWork();
         if (!moved) {
