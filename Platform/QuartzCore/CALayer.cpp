@@ -625,12 +625,14 @@ void drawClipped(CGContext& ctx, const PixelRegion& region, const CGPath& path, 
         draw(inside);
         ctx.restoreGState();
     }
-    if (!edge.isEmpty()) {
-        cairo_t* cr = ctx.cairo();
+    // Each piece of the edge (a corner, as a rule) gets a group of its own size.
+    cairo_t* cr = ctx.cairo();
+    for (const CGRect& r : edge.rects()) {
+        PixelRegion piece(r);
         ctx.saveGState();
-        edge.clip(cr);
+        piece.clip(cr);
         cairo_push_group(cr);
-        draw(edge);
+        draw(piece);
         cairo_pop_group_to_source(cr);
         coverage->mask(cr);
         ctx.restoreGState();

@@ -19,37 +19,16 @@ struct Run {
     bool holds(const Run& o) const { return from <= o.from && o.to <= to; }
 };
 
-// The longest run of wholly covered pixels along each of `count` lines of `length` pixels.
-template <class At>
-std::vector<Run> longestRuns(int count, int length, At at) {
-    std::vector<Run> runs(static_cast<std::size_t>(count));
-    for (int line = 0; line < count; ++line) {
-        Run best, current;
-        bool in = false;
-        for (int i = 0; i <= length; ++i) {
-            bool full = i < length && at(line, i) == 255;
-            if (full && !in) current.from = i, in = true;
-            if (!full && in) {
-                current.to = i, in = false;
-                if (current.length() > best.length()) best = current;
-            }
-        }
-        runs[static_cast<std::size_t>(line)] = best;
+// The longest run of wholly covered pixels in a row of `length` mask values.
+Run longestRun(const unsigned char* row, int length) {
+    Run best;
+    for (int i = 0; i < length;) {
+        while (i < length && row[i] != 255) ++i;
+        int from = i;
+        while (i < length && row[i] == 255) ++i;
+        if (i - from > best.length()) best = {from, i};
     }
-    return runs;
-}
-
-// The band of lines around the longest run that all hold it: (the run, the lines).
-std::pair<Run, Run> widestBand(const std::vector<Run>& runs) {
-    std::size_t widest = 0;
-    for (std::size_t i = 1; i < runs.size(); ++i)
-        if (runs[i].length() > runs[widest].length()) widest = i;
-    if (runs.empty() || runs[widest].length() == 0) return {};
-    Run run = runs[widest];
-    std::size_t first = widest, last = widest + 1;
-    while (first > 0 && runs[first - 1].holds(run)) --first;
-    while (last < runs.size() && runs[last].holds(run)) ++last;
-    return {run, Run{static_cast<int>(first), static_cast<int>(last)}};
+    return best;
 }
 }  // namespace
 
@@ -88,12 +67,28 @@ struct PathCoverage::Measure {
         cairo_surface_flush(mask);
         const unsigned char* data = cairo_image_surface_get_data(mask);
         int stride = cairo_image_surface_get_stride(mask);
-        auto at = [&](int row, int column) { return data[static_cast<std::ptrdiff_t>(row) * stride + column]; };
-        // Two crossing rectangles hold nearly all of a rounded outline; its corners are what is left.
-        auto [rowRun, rows] = widestBand(longestRuns(h, w, at));
-        auto [columnRun, columns] = widestBand(longestRuns(w, h, [&](int column, int row) { return at(row, column); }));
-        inside.add(PixelRegion(CGRect::make(x + rowRun.from, y + rows.from, rowRun.length(), rows.length())));
-        inside.add(PixelRegion(CGRect::make(x + columns.from, y + columnRun.from, columns.length(), columnRun.length())));
+        // Two crossing rectangles hold nearly all of a rounded outline: the band of rows around the
+        // widest run that all hold it, and the columns every row that has a run holds, over those
+        // rows; its corners are what is left.
+        std::vector<Run> runs(static_cast<std::size_t>(h));
+        for (int row = 0; row < h; ++row) runs[static_cast<std::size_t>(row)] = longestRun(data + static_cast<std::ptrdiff_t>(row) * stride, w);
+        std::size_t widest = 0;
+        for (std::size_t i = 1; i < runs.size(); ++i)
+            if (runs[i].length() > runs[widest].length()) widest = i;
+        if (runs[widest].length() > 0) {
+            const Run wide = runs[widest];
+            std::size_t first = widest, last = widest + 1;
+            while (first > 0 && runs[first - 1].holds(wide)) --first;
+            while (last < runs.size() && runs[last].holds(wide)) ++last;
+            inside.add(PixelRegion(CGRect::make(x + wide.from, y + static_cast<int>(first), wide.length(), static_cast<int>(last - first))));
+            // Upwards and downwards while the rows still hold a common run.
+            Run tall = wide;
+            std::size_t top = first, bottom = last;
+            auto narrowed = [&](std::size_t row) { return Run{std::max(tall.from, runs[row].from), std::min(tall.to, runs[row].to)}; };
+            while (top > 0 && narrowed(top - 1).length() > 0) tall = narrowed(--top);
+            while (bottom < runs.size() && narrowed(bottom).length() > 0) tall = narrowed(bottom++);
+            inside.add(PixelRegion(CGRect::make(x + tall.from, y + static_cast<int>(top), tall.length(), static_cast<int>(bottom - top))));
+        }
         touched = PixelRegion(device);
         return true;
     }
