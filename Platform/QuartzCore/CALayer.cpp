@@ -651,7 +651,7 @@ bool onPixels(const CGAffineTransform& t, const CGRect& r) {
 }
 
 // Larger rasters of a layer's own drawing are not kept: such a layer draws straight into the frame.
-constexpr double kLargestRaster = 4096.0 * 4096.0;
+constexpr double kLargestRaster = 2048.0 * 2048.0;
 }  // namespace
 
 bool CALayer::drawsPart(Part part) const {

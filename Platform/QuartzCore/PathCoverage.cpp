@@ -9,9 +9,11 @@
 namespace mac {
 
 namespace {
-// Larger shapes are not kept: their masks would cost more memory than they save time.
-constexpr double kLargestArea = 4096.0 * 4096.0;
+// Larger shapes are not kept: their masks would cost more memory than they save time. The oldest
+// coverage goes once more than kKept are kept or their masks hold more than kKeptBytes.
+constexpr double kLargestArea = 2048.0 * 2048.0;
 constexpr std::size_t kKept = 64;
+constexpr std::size_t kKeptBytes = 32u << 20;
 
 struct Run {
     int from = 0, to = 0;  // [from, to)
@@ -94,6 +96,15 @@ struct PathCoverage::Measure {
     }
 };
 
+namespace {
+std::deque<std::shared_ptr<const PathCoverage::Measure>>& keptMeasures() {
+    static std::deque<std::shared_ptr<const PathCoverage::Measure>> kept;
+    return kept;
+}
+}  // namespace
+
+void PathCoverage::forgetKept() { keptMeasures().clear(); }
+
 PathCoverage::PathCoverage(std::shared_ptr<const Measure> measure, int dx, int dy)
     : measure_(std::move(measure)), dx_(dx), dy_(dy), inside_(measure_->inside), touched_(measure_->touched) {
     inside_.translate(dx, dy);
@@ -108,15 +119,23 @@ std::unique_ptr<PathCoverage> PathCoverage::of(const CGPath& path, CGPathFillRul
     CGAffineTransform linear = t;
     linear.tx -= ix;
     linear.ty -= iy;
-    static std::deque<std::shared_ptr<const Measure>> kept;
+    auto& kept = keptMeasures();
     std::shared_ptr<const Measure> found;
     for (const auto& m : kept)
         if (m->rule == rule && m->linear == linear && m->path == path) found = m;
     if (!found) {
         auto made = std::make_shared<Measure>(path, rule, linear);
         if (!made->make()) return nullptr;
-        if (kept.size() >= kKept) kept.pop_front();
         kept.push_back(made);
+        auto bytes = [](const std::shared_ptr<const Measure>& m) {
+            return m->mask ? static_cast<std::size_t>(cairo_image_surface_get_stride(m->mask)) * static_cast<std::size_t>(cairo_image_surface_get_height(m->mask)) : 0;
+        };
+        std::size_t total = 0;
+        for (const auto& m : kept) total += bytes(m);
+        while (kept.size() > 1 && (kept.size() > kKept || total > kKeptBytes)) {
+            total -= bytes(kept.front());
+            kept.pop_front();
+        }
         found = std::move(made);
     }
     return std::unique_ptr<PathCoverage>(new PathCoverage(found, static_cast<int>(ix), static_cast<int>(iy)));

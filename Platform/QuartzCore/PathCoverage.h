@@ -26,6 +26,8 @@ public:
     const PixelRegion& touched() const { return touched_; }
     // Paints cairo's current source through the coverage (in device space).
     void mask(cairo_t* cr) const;
+    // Lets go of every coverage kept (those in use stay with their users).
+    static void forgetKept();
 
     struct Measure;
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "AppKit/NSFont.h"
+#include "CoreImage/CIFilter.h"
 #include "QuartzCore/CAAnimation.h"
 #include "QuartzCore/CAShapeLayer.h"
 #include "QuartzCore/CATextLayer.h"
@@ -16,7 +17,7 @@ using namespace mac;
 namespace {
 constexpr int kWidth = 160, kHeight = 100;
 
-std::shared_ptr<CALayer> Layer(const std::string& name, CGRect frame, std::optional<CGColor> background) {
+std::shared_ptr<CALayer> NamedLayer(const std::string& name, CGRect frame, std::optional<CGColor> background) {
     auto layer = CALayer::make();
     layer->setName(name);
     layer->setFrame(frame);
@@ -46,11 +47,11 @@ class CARendererTest : public test::MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        root = Layer("root", CGRect::make(0, 0, kWidth, kHeight), CGColor::sRGB(1, 1, 1, 0.5));
-        group = Layer("group", CGRect::make(10, 10, 90, 60), CGColor::sRGB(0, 0, 0, 0.2));
-        a = Layer("a", CGRect::make(5, 5, 20, 20), CGColor::sRGB(1, 0, 0));
-        b = Layer("b", CGRect::make(15, 15, 20, 20), CGColor::sRGB(0, 0, 1, 0.6));
-        out = Layer("out", CGRect::make(80, 40, 30, 10), CGColor::sRGB(0, 0.6, 0));
+        root = NamedLayer("root", CGRect::make(0, 0, kWidth, kHeight), CGColor::sRGB(1, 1, 1, 0.5));
+        group = NamedLayer("group", CGRect::make(10, 10, 90, 60), CGColor::sRGB(0, 0, 0, 0.2));
+        a = NamedLayer("a", CGRect::make(5, 5, 20, 20), CGColor::sRGB(1, 0, 0));
+        b = NamedLayer("b", CGRect::make(15, 15, 20, 20), CGColor::sRGB(0, 0, 1, 0.6));
+        out = NamedLayer("out", CGRect::make(80, 40, 30, 10), CGColor::sRGB(0, 0.6, 0));
         shape = CAShapeLayer::make();
         shape->setName("shape");
         shape->setFrame(CGRect::make(110, 10, 30, 30));
@@ -67,7 +68,7 @@ protected:
         text->setFontSize(12);
         text->setForegroundColor(CGColor::black());
         text->setString("Layers");
-        far = Layer("far", CGRect::make(140, 80, 15, 15), CGColor::sRGB(0.3, 0.3, 0.3));
+        far = NamedLayer("far", CGRect::make(140, 80, 15, 15), CGColor::sRGB(0.3, 0.3, 0.3));
         for (const auto& l : {a, b, out}) group->addSublayer(l);
         for (const auto& l : std::vector<std::shared_ptr<CALayer>>{group, shape, text, far}) root->addSublayer(l);
         frame = renderer.render(*root, kWidth, kHeight);
@@ -143,6 +144,14 @@ TEST_F(CARendererTest, EachChangeRedrawsItsOldAndNewPlaceOnlyAndMatchesAFullRedr
          {inGroup({45 - 8, 4, 25, 56})}, ""},  // the mask lies in the group's scrolled space
         {"a turns", [&] { a->setAffineTransform(CGAffineTransform{std::cos(0.5), std::sin(0.5), -std::sin(0.5), std::cos(0.5), 0, 0}); },
          {inGroup({32, 29, 20, 20})}, ""},
+        {"a filter clamps the group",
+         [&] {
+             auto clamp = CIFilter::filterWithName(kCIColorClamp);
+             clamp->setValue(CIVector(0, 0, 0, 0), kCIInputMinComponentsKey);
+             clamp->setValue(CIVector(0.5, 0.5, 0.5, 1), kCIInputMaxComponentsKey);
+             group->setFilters({clamp});
+         },
+         {inGroup({0, 4, 62, 56})}, ""},
         {"the shape's stroke", [&] { shape->setStrokeColor(CGColor::sRGB(0, 0, 1)); }, {CGRect::make(109, 9, 32, 32)}, "shape"},
         {"the text", [&] { text->setString("Retained"); }, {CGRect::make(10, 75, 80, 20)}, "text"},
     };
@@ -198,14 +207,14 @@ TEST_F(CARendererTest, AnimationsRedrawWhereTheyMoveAtTheFramesMoment) {
 
 TEST_F(CARendererTest, AShapeMaskCutsAsAFillOfItsPathDoes) {
     // The mask sits off the pixel grid, so the pixels along its edge are partly covered.
-    auto masked = Layer("masked", CGRect::make(20, 10, 101, 71), CGColor::sRGB(1, 0, 0));
+    auto masked = NamedLayer("masked", CGRect::make(20, 10, 101, 71), CGColor::sRGB(1, 0, 0));
     auto mask = CAShapeLayer::make();
     mask->setFrame(CGRect::make(0.5, 0.25, 100, 70));
     CGPath rounded;
     rounded.addRoundedRect(CGRect::make(0, 0, 100, 70), 18, 18);
     mask->setPath(rounded);
     masked->setMask(mask);
-    auto plain = Layer("plain", CGRect::make(0, 0, kWidth, kHeight), std::nullopt);
+    auto plain = NamedLayer("plain", CGRect::make(0, 0, kWidth, kHeight), std::nullopt);
     plain->addSublayer(masked);
     CARenderer own;
     auto drawn = own.render(*plain, kWidth, kHeight);
