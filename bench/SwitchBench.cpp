@@ -155,7 +155,7 @@ void boot(int windows, double callCost) {
         auto pid = machine.addProcess(app);
         // What the application has drawn, at the screen's backing scale; its windows look alike, so
         // two thousand of them need no gigabytes.
-        auto picture = sim::MakePicture({}, app.localizedName, 1280, 800, 2);
+        auto picture = sim::MakePicture({}, app.localizedName, 1280, 800, 2)->bitmap();
         for (int w = a; w < windows; w += kApplications) {
             sim::Window window;
             window.ownerPid = pid;

@@ -23,7 +23,8 @@ using CGContextRef = std::shared_ptr<CGContext>;
 // A drawing destination over cairo. User space starts as Core Graphics' does: origin at the bottom
 // left, y up; the views and layers above flip it where their own space is flipped. Fill and stroke
 // colours, alpha and interpolation are part of the graphics state (saved and restored with the
-// CTM and clip); the current path is not, as in Core Graphics. Images draw bilinear by default.
+// CTM and clip); the current path is not, as in Core Graphics. Images draw bilinear by default, at
+// the size they land on (see CGImage's renditions).
 // Main thread, or one thread per context.
 class CGContext {
 public:
@@ -109,6 +110,10 @@ private:
     GState& state() { return states_.back(); }
     void setSource(const CGColor& color);
     void paintImage(const CGImage& image, const CGRect& rect, bool flipRows);
+    // What draws an image over rect: the image itself where its pixels land about one to one or
+    // grow, else (a described image, or pixels shrunk to half or less) its rendition at the device
+    // size, kept in `drawn`. Null when nothing can be drawn.
+    const CGImage* imageToPaint(const CGImage& image, const CGRect& rect, CGImageRef& drawn) const;
 
     cairo_t* cr_ = nullptr;
     bool ownsCairo_ = false;

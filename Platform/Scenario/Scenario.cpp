@@ -146,8 +146,8 @@ void install(Machine& machine, const ScenarioApplication& app) {
     if (app.icon->kind == PictureSource::Kind::file) {
         // A missing or damaged file leaves the bundle without a readable icon.
         fs::copy_file(app.icon->file, file, fs::copy_options::overwrite_existing, ec);
-    } else if (auto pixels = MakePicture(*app.icon, app.name, kIconPixels, kIconPixels)) {
-        pixels->writePNGFile(file, 0, 0, kIconPixels, kIconPixels);
+    } else if (auto picture = MakePicture(*app.icon, app.name, kIconPixels, kIconPixels)) {
+        if (auto pixels = picture->bitmap()) pixels->writePNGFile(file, 0, 0, kIconPixels, kIconPixels);
     }
 }
 

@@ -208,10 +208,14 @@ void DisplayItem::loadScreenshot() {
     if (!model_) return;
     if (const auto& window = model_->windowModel()) {
         std::weak_ptr<DisplayItem> weak = weakSelf<DisplayItem>();
-        window->captureScreenshot(shotView()->frame().size, [weak, request](const mac::NSImageRef& image) {
-            auto me = weak.lock();
-            if (me && me->screenshotRequest_ == request) me->shotView()->setImage(image);
-        });
+        // Asked for at the pixels the picture's layer shows per point, so it arrives ready to show.
+        window->captureScreenshot(
+            shotView()->frame().size,
+            [weak, request](const mac::NSImageRef& image) {
+                auto me = weak.lock();
+                if (me && me->screenshotRequest_ == request) me->shotView()->setImage(image);
+            },
+            shotView()->renderingLayer()->contentsScale());
         return;
     }
     auto app = model_->appModel();

@@ -12,6 +12,7 @@
 #include "Foundation/PropertyList.h"
 #include "Sim/FilePanels.h"
 #include "Sim/HotKeyTable.h"
+#include "Sim/PNGImage.h"
 #include "Sim/Permissions.h"
 #include "Sim/SystemProcesses.h"
 #include "Testing/MachineTest.h"
@@ -499,9 +500,9 @@ TEST_F(ScenarioTest, BareExecutablesIconsAndSystemProcesses) {
     auto info = PropertyList::readFile(host("/Applications/Red.app/Contents/Info.plist"));
     ASSERT_TRUE(info && info->isDictionary());
     ASSERT_TRUE((*info->dictionary())["CFBundleIconFile"].string());
-    auto icon = Bitmap::fromPNGFile(host("/Applications/Red.app/Contents/Resources/" + *(*info->dictionary())["CFBundleIconFile"].string()));
-    ASSERT_TRUE(icon && !icon->isEmpty());
-    EXPECT_EQ(RGBA8Of(icon->pixel(5, 5)), (std::array<int, 4>{255, 0, 0, 255}));
+    auto icon = PNGImage::open(host("/Applications/Red.app/Contents/Resources/" + *(*info->dictionary())["CFBundleIconFile"].string()));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(RGBA8Of(icon->bitmap()->pixel(5, 5)), (std::array<int, 4>{255, 0, 0, 255}));
 }
 
 }  // namespace
