@@ -76,6 +76,28 @@ TEST_F(DisplayItemTest, CellsShowIconTitleAndPictureInTheirPlaces) {
     EXPECT_FALSE(looksLike(cellPixel(panel_, 1, {10, 235}), {0, 0, 255, 255}));
 }
 
+TEST_F(DisplayItemTest, ATitleIsCutToWhatACellCanShowBeforeItIsLaidOut) {
+    std::string accents, megabyte(1 << 20, 'x');
+    for (int i = 0; i < 100000; ++i) accents += "\u0301";
+    auto list = entriesOf(addApp("Typist", {{"a" + accents, CGRect::make(40, 60, 800, 600)}, {megabyte, CGRect::make(80, 90, 800, 600)}}));
+    auto panel = showPanel(list);
+    struct Case {
+        const char* name;
+        std::string title;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"a base with endless accents keeps a few", "a" + accents, "a" + accents.substr(0, 4 * 2)},
+        {"a megabyte keeps as many characters as a screen-wide cell shows", megabyte, megabyte.substr(0, 512)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int64_t index = list[0]->windowModel()->title() == c.title ? 0 : 1;
+        ASSERT_EQ(list[static_cast<std::size_t>(index)]->windowModel()->title(), c.title);
+        EXPECT_EQ(cell(panel, index)->titleLabel()->stringValue(), c.shown);
+    }
+}
+
 TEST_F(DisplayItemTest, SelectionStyleFollowsDefaultAndTarget) {
     showThree();
     config().setDefaultSelectWindowType(0);
