@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "AppKit/NSEvent.h"
+#include "Dispatch/Clock.h"
 #include "Foundation/NSDistributedNotificationCenter.h"
 #include "Foundation/NSUserDefaults.h"
 #include "Foundation/PropertyList.h"
@@ -342,6 +343,19 @@ TEST_F(ScenarioTest, TimelineRunsAtItsTimesOnTheMainLoop) {
     EXPECT_EQ(machine().currentModifierFlags(), 0u);
     EXPECT_EQ(heard, (std::vector<std::string>{"key down 48 flags 0x80000 (repeat)", "key up 48 flags 0x80000", "modifier flags 0x0",
                                                "quit app cn.mirelon.Zorvo", "done"}));
+}
+
+TEST_F(ScenarioTest, AnEventThatNeverComesDoesNotHoldTheTimelinesEnd) {
+    Scenario scenario = parsed(R"({"timeline": [{"at": 1, "type": "darkMode", "dark": true},
+                                                {"at": 1e300, "type": "darkMode", "dark": false}]})");
+    std::vector<std::string> heard;
+    scenario.scheduleTimeline([&](const ScenarioEvent& e) { heard.push_back(e.description()); }, [&] { heard.push_back("done"); });
+    double start = Clock::monotonic();
+    runFor(2);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1], "done");
+    EXPECT_TRUE(machine().darkMode());
+    EXPECT_EQ(Clock::monotonic(), start + 2);
 }
 
 TEST_F(ScenarioTest, WindowsGetTheirLevelAndPictureAndPictureFilesLieBesideTheScenario) {
