@@ -4,6 +4,7 @@
 // of the pixels it made.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "AppKit/NSFont.h"
@@ -56,6 +57,15 @@ void BM_CaptureWindowForACell(benchmark::State& state) {
     machine.reset();
 }
 BENCHMARK(BM_CaptureWindowForACell)->ArgName("framePoints")->Arg(1280)->Arg(2560)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+void BM_ShrinkPixelsForACell(benchmark::State& state) {
+    // What a process drew for a 640 × 400 window at twice its points, shown in a cell.
+    auto drawn = sim::Bitmap::make(1280, 800);
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 1280; ++x) drawn->row(y)[x] = sim::OpaquePixel(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 90);
+    for (auto _ : state) benchmark::DoNotOptimize(sim::Resample(drawn, CGRect::make(0, 0, 1280, 800), 240, 150));
+}
+BENCHMARK(BM_ShrinkPixelsForACell)->Unit(benchmark::kMillisecond);
 
 void BM_CellTitleLayout(benchmark::State& state) {
     std::string title = "a";

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace mac::sim {
@@ -66,8 +67,7 @@ BitmapRef Resample(const BitmapRef& bitmap, const CGRect& part, int w, int h) {
     cairo_scale(cr, w / r.size.width, h / r.size.height);
     cairo_translate(cr, -r.origin.x, -r.origin.y);
     cairo_set_source_surface(cr, source, 0, 0);
-    // GOOD averages what it shrinks (a box filter) and is bilinear where it grows.
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);

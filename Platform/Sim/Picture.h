@@ -40,8 +40,8 @@ private:
 
 using PictureRef = std::shared_ptr<const Picture>;
 
-// `part` of a bitmap (in its pixels) resampled to w × h pixels: averaged when it shrinks, bilinear
-// when it grows; the bitmap itself when the part is all of it at its own size. Empty when the part
+// `part` of a bitmap (in its pixels) resampled bilinearly to w × h pixels (files shrink better as they
+// are decoded: PNGImage averages every pixel); the bitmap itself when the part is all of it at its own size. Empty when the part
 // leaves nothing of the bitmap or the size is empty or over the limit.
 BitmapRef Resample(const BitmapRef& bitmap, const CGRect& part, int w, int h);
 
