@@ -4,8 +4,15 @@
 // main-thread work on the way (per switch, averaged over the switches). The second argument is what one Accessibility call and one window
 // capture cost, in microseconds, as on a desktop whose applications answer slowly. Set-up, letting
 // go and the closing of the switch are untimed. The first frame's switch also counts the
-// Accessibility calls it made, from the press to the target brought forward, per window listed.
+// Accessibility calls it made, from the press to the target brought forward, per window listed. Run
+// under callgrind with --collect-atstart=no, only the timed parts are counted.
 #include <benchmark/benchmark.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "AppKit/NSApplication.h"
 #include "AppKit/NSFont.h"
@@ -35,6 +42,15 @@ constexpr std::uint64_t kOption = 0x80000;
 constexpr std::uint16_t kTab = 48;
 constexpr int kApplications = 10;
 constexpr double kWait = 30;  // real seconds before a switch counts as failed
+
+// What a figure times is what callgrind counts when it runs with --collect-atstart=no: instruction
+// counts compare on a machine too loaded for wall times to.
+struct Counted {
+    Counted() { CALLGRIND_TOGGLE_COLLECT; }
+    ~Counted() { CALLGRIND_TOGGLE_COLLECT; }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+};
 
 std::vector<std::shared_ptr<zorvo::DisplayWindowController>> shownPanels() {
     auto manager = DisplayManager::shared();
@@ -81,6 +97,18 @@ std::size_t listedWindows() {
     return windows;
 }
 
+// A press whose target and the one before lie out of sight redraws nothing: the target is brought
+// back to the first cell when the next press would leave the cells in view, so every press measured
+// restyles two cells that show.
+void keepTargetInView() {
+    auto manager = DisplayManager::shared();
+    for (const auto& p : shownPanels()) {
+        auto visible = p->vc()->collectionView()->collectionView()->indexPathsForVisibleItems();
+        if (!visible.count({0, manager->currentIndex() + 1})) manager->moveSelection(-manager->currentIndex(), false);
+    }
+    RunLoop::main().runFor(0);
+}
+
 // Letting go ends the switch; the window it brings forward is raised 0.05 s later.
 void letGo(sim::Machine& machine) {
     machine.keyUp(kTab, kOption);
@@ -106,7 +134,7 @@ void boot(int windows, double callCost) {
         auto pid = machine.addProcess(app);
         // What the application has drawn, at the screen's backing scale; its windows look alike, so
         // two thousand of them need no gigabytes.
-        auto picture = sim::MakePicture({}, app.localizedName, 1280, 800, 2);
+        auto picture = sim::MakePicture({}, app.localizedName, 1280, 800, 2)->bitmap();
         for (int w = a; w < windows; w += kApplications) {
             sim::Window window;
             window.ownerPid = pid;
@@ -154,9 +182,13 @@ void BM_SwitchFirstFrame(benchmark::State& state) {
         RunLoopResetLongestWork();
         auto callsBefore = accessibility.callCount();
         auto start = Clock::now();
-        press(machine);
-        bool shown = RunLoop::main().runUntil(firstFrameCommitted, kWait);
-        composite();
+        bool shown = false;
+        {
+            Counted counted;
+            press(machine);
+            shown = RunLoop::main().runUntil(firstFrameCommitted, kWait);
+            composite();
+        }
         auto frame = Clock::now();
         longest += RunLoopLongestWork();
         if (!shown) {
@@ -191,9 +223,13 @@ void BM_SwitchAllPictures(benchmark::State& state) {
         press(machine);
         bool shown = RunLoop::main().runUntil(firstFrameCommitted, kWait);
         RunLoopResetLongestWork();
-        bool complete = shown && RunLoop::main().runUntil(allPicturesShown, kWait);
-        RunLoop::main().runFor(0);  // the last pictures drawn and committed
-        composite();
+        bool complete = false;
+        {
+            Counted counted;  // the pictures' part only
+            complete = shown && RunLoop::main().runUntil(allPicturesShown, kWait);
+            RunLoop::main().runFor(0);  // the last pictures drawn and committed
+            composite();
+        }
         auto done = Clock::now();
         longest += RunLoopLongestWork();
         if (!complete) {
@@ -228,6 +264,7 @@ void BM_SwitchRepeat(benchmark::State& state) {
     RunLoop::main().runFor(1);  // past the hover lock
     double longest = 0;
     for (auto _ : state) {
+        keepTargetInView();
         auto panels = shownPanels();
         std::vector<sim::BitmapRef> before;
         for (const auto& p : panels) before.push_back(p->window()->picture());
@@ -238,9 +275,13 @@ void BM_SwitchRepeat(benchmark::State& state) {
         };
         RunLoopResetLongestWork();
         auto start = Clock::now();
-        press(machine);
-        bool moved = RunLoop::main().runUntil(redrawn, kWait);
-        composite();
+        bool moved = false;
+        {
+            Counted counted;
+            press(machine);
+            moved = RunLoop::main().runUntil(redrawn, kWait);
+            composite();
+        }
         auto done = Clock::now();
         longest += RunLoopLongestWork();
         if (!moved) {

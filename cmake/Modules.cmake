@@ -20,8 +20,8 @@
 #   ApplicationServices  Accessibility over the window server and menus  -> ObjC Dispatch CoreGraphics Foundation Sim
 #   CoreFoundation                                                             -> Foundation
 #   CoreImage            image filters over premultiplied pixels              -> ObjC CoreGraphics
-#   QuartzCore           layers, composited from their properties, their
-#                        animations on the platform clock        -> ObjC Dispatch CoreGraphics CoreImage
+#   QuartzCore           layers and their animations on the platform clock; the
+#                        renderer that redraws only what changed -> ObjC Dispatch CoreGraphics CoreImage Sim
 #   AudioToolbox         the alert volume and the alert sound                  -> Foundation Carbon
 #   AppKit               views, windows, text through pango, the input router
 #                        (hot keys, then taps, then monitors)

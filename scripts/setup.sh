@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ ninja-build lld pkg-config googletest libgtest-dev libbenchmark-dev libicu-dev libssl-dev
-  libexpat1-dev libplist-dev nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev libcairo2-dev libpango1.0-dev libsystemd-dev
+  libexpat1-dev libplist-dev nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev libpng-dev libcairo2-dev libpango1.0-dev libsystemd-dev
   dbus-daemon zsh fonts-dejavu-core)
 for p in ${ZORVO_EXTRA_PACKAGES:-}; do packages+=("$p"); done
 missing=()

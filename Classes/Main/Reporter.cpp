@@ -1,6 +1,7 @@
 #include "Main/Reporter.h"
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <mutex>
 
@@ -52,6 +53,12 @@ void Reporter::report(const std::string& event, const mac::Dictionary& fields, c
     for (const auto& [key, value] : fields) record.set(key, value);
     appendRecord(record);
     print(text);
+}
+
+std::string Reporter::numberText(double value) {
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
 }
 
 }  // namespace zorvo

@@ -22,6 +22,9 @@ public:
     static void print(const std::string& text);
     // An event: its line, and its record.
     static void report(const std::string& event, const mac::Dictionary& fields, const std::string& text);
+    // A number for a line as the record holds it: its shortest form that reads back as the same
+    // number (whole ones without a fraction, huge ones with an exponent).
+    static std::string numberText(double value);
 };
 
 }  // namespace zorvo

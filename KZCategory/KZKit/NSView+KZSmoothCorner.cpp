@@ -1,5 +1,7 @@
 #include "KZKit/NSView+KZSmoothCorner.h"
 
+#include <deque>
+
 #include "Foundation/ProcessInfo.h"
 #include "NSViewCornerBezierPath.h"
 
@@ -35,6 +37,25 @@ void installExchange() {
         if (view.respondsTo(p.original)) view.exchangeImplementations(p.original, replacement);
     }
     exchangeTried = true;
+}
+
+// The outline of one size and set of radii is made once and shared: a panel's cells all have one.
+mac::CGPath outline(const mac::CGRect& bounds, const NSViewMaskCorner& radii) {
+    struct Made {
+        mac::CGRect bounds;
+        NSViewMaskCorner radii;
+        bool sonoma;
+        mac::CGPath path;
+    };
+    static std::deque<Made> made;
+    constexpr std::size_t kKept = 32;
+    bool sonoma = mac::ProcessInfo::processInfo().isOperatingSystemAtLeastVersion({14, 0, 0});
+    for (const auto& m : made)
+        if (m.bounds == bounds && m.radii == radii && m.sonoma == sonoma) return m.path;
+    auto path = NSViewCornerBezierPath::make(bounds, radii.topLeft, radii.topRight, radii.bottomRight, radii.bottomLeft);
+    if (made.size() >= kKept) made.pop_front();
+    made.push_back({bounds, radii, sonoma, sonoma ? path->cgPath() : path->getCGPath()});
+    return made.back().path;
 }
 
 template <class T>
@@ -79,13 +100,17 @@ void setSmoothCornerBorder(const std::shared_ptr<mac::NSView>& view, const mac::
         installExchange();
         view->setWantsLayer(true);
         auto border = smoothCornerBorderLayer(*view);
-        if (!border) {
+        bool made = !border;
+        if (made) {
             border = mac::CAShapeLayer::make();
             view->setAssociatedObject(&kBorderKey, border);
         }
         // The mask cuts away the outer half of the stroke: what shows is `width` wide.
         border->setLineWidth(2 * width);
         border->setStrokeColor(color ? std::optional<mac::CGColor>(color->cgColor()) : std::nullopt);
+        // A border already made restyles in place (a selection moving over a panel of cells restyles
+        // them without laying them out again); a new one gets its outline at the next layout.
+        if (!made) return;
     } else {
         if (auto border = smoothCornerBorderLayer(*view)) border->removeFromSuperlayer();
         view->setAssociatedObject(&kBorderKey, {});
@@ -99,9 +124,7 @@ void updateSmoothCorner(mac::NSView& view) {
     auto radii = smoothCornerRadii(view);
     if (!layer || !mask || !radii) return;
     mask->setFrame(layer->bounds());
-    auto outline = NSViewCornerBezierPath::make(mask->bounds(), radii->topLeft, radii->topRight, radii->bottomRight, radii->bottomLeft);
-    bool sonoma = mac::ProcessInfo::processInfo().isOperatingSystemAtLeastVersion({14, 0, 0});
-    mask->setPath(sonoma ? outline->cgPath() : outline->getCGPath());
+    mask->setPath(outline(mask->bounds(), *radii));
     layer->setMask(mask);
     if (auto border = smoothCornerBorderLayer(view)) {
         border->setFrame(layer->bounds());

@@ -25,6 +25,7 @@ void setSmoothCorner(const std::shared_ptr<mac::NSView>& view, mac::CGFloat radi
 void setSmoothCorner(const std::shared_ptr<mac::NSView>& view, mac::CGFloat topLeft, mac::CGFloat topRight, mac::CGFloat bottomRight,
                      mac::CGFloat bottomLeft);
 // A border `width` wide (stroked 2 × width along the mask's edge) when width > 0; removed otherwise.
+// A border already made takes a new colour and width at once, without a layout.
 void setSmoothCornerBorder(const std::shared_ptr<mac::NSView>& view, const mac::NSColorRef& color, mac::CGFloat width);
 // Rebuilds mask and border from the layer's bounds (the exchanged methods call it).
 void updateSmoothCorner(mac::NSView& view);

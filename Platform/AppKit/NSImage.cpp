@@ -28,10 +28,6 @@ NSImageRef NSImage::makeWithCGImage(const CGImageRef& cg, CGSize size) {
     auto rep = NSBitmapImageRep::make(cg);
     if (!rep) return nullptr;
     auto image = make(size.width > 0 && size.height > 0 ? size : rep->size());
-    // Pixels far larger than the size (a window's picture for a cell) are resampled here, on the
-    // maker's thread, for drawing at one pixel per point.
-    if (rep->pixelsWide() >= 2 * image->size().width && rep->pixelsHigh() >= 2 * image->size().height)
-        rep->prepareScaledCopy(static_cast<int>(std::ceil(image->size().width)), static_cast<int>(std::ceil(image->size().height)));
     image->addRepresentation(rep);
     return image;
 }

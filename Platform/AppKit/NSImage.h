@@ -22,7 +22,8 @@ enum class NSCompositingOperation { clear = 0, copy = 1, sourceOver = 2 };
 //   image (no representations, size zero, not valid) from makeByReferencingFile: nothing crashes
 //   and an empty image draws nothing.
 // - Drawing goes to the current graphics context, upright in flipped and unflipped views, with
-//   the representation whose pixels best fit the destination; pixels are never copied to draw.
+//   the representation whose pixels best fit the destination; pixels are never copied to draw. An
+//   image read from a file is decoded when it is drawn, at the size it is drawn at (CGImage).
 // - Paths are Mac paths, mapped into the machine's root.
 class NSImage : public NSObject {
     MAC_OBJECT(NSImage)

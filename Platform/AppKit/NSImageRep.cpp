@@ -1,7 +1,5 @@
 #include "AppKit/NSImageRep.h"
 
-#include <cmath>
-
 namespace mac {
 
 MAC_OBJECT_IMPL(NSImageRep, NSObject)
@@ -25,25 +23,9 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::make(int pixelsWide, int pix
 }
 
 void NSBitmapImageRep::setCGImage(const CGImageRef& image) {
-    if (!image) return;
-    image_ = image;
-    scaled_ = nullptr;
+    if (image) image_ = image;
 }
 
-void NSBitmapImageRep::drawInRect(CGContext& ctx, const CGRect& rect) const {
-    if (scaled_) {
-        CGAffineTransform m = ctx.ctm();
-        CGFloat wide = std::fabs(rect.size.width) * std::hypot(m.a, m.b), high = std::fabs(rect.size.height) * std::hypot(m.c, m.d);
-        if (std::fabs(wide - scaled_->width()) <= 1 && std::fabs(high - scaled_->height()) <= 1) return ctx.drawUpright(*scaled_, rect);
-    }
-    ctx.drawUpright(*image_, rect);
-}
-
-void NSBitmapImageRep::prepareScaledCopy(int pixelsWide, int pixelsHigh) {
-    auto ctx = CGContext::makeBitmap(pixelsWide, pixelsHigh);
-    if (!ctx) return;
-    ctx->drawUpright(*image_, CGRect::make(0, 0, pixelsWide, pixelsHigh));
-    scaled_ = ctx->takeImage();
-}
+void NSBitmapImageRep::drawInRect(CGContext& ctx, const CGRect& rect) const { ctx.drawUpright(*image_, rect); }
 
 }  // namespace mac

@@ -44,15 +44,10 @@ public:
     // The PNG form of the pixels (representationUsingType: NSBitmapImageFileTypePNG).
     Data pngRepresentation() const { return image_->pngData(); }
     void drawInRect(CGContext& ctx, const CGRect& rect) const override;
-    // Keeps a copy of the pixels resampled to this size, drawn in their place wherever the rep lands
-    // on about that many device pixels: a large picture shown small is resampled once, by the thread
-    // that prepares it, instead of at every draw on the main thread. The pixels themselves stay.
-    void prepareScaledCopy(int pixelsWide, int pixelsHigh);
 
 private:
     explicit NSBitmapImageRep(CGImageRef image) : image_(std::move(image)) {}
     CGImageRef image_;
-    CGImageRef scaled_;
 };
 
 }  // namespace mac

@@ -1,6 +1,7 @@
 #include "AppKit/NSImageView.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mac {
 
@@ -53,10 +54,26 @@ CGRect NSImageView::imageRect() const {
     return CGRect::make(x, y, drawn.width, drawn.height);
 }
 
-void NSImageView::drawRect(const CGRect&) {
-    if (!image_) return;
+void NSImageView::updateLayer() {
+    const auto& host = renderingLayer();
+    if (!imageLayer_) imageLayer_ = CALayer::make();
+    // Below the layers of any subviews; a layer the view took anew gets it again.
+    if (imageLayer_->superlayer() != host) host->insertSublayer(imageLayer_, 0);
     CGRect r = imageRect();
-    if (!r.isEmpty()) image_->drawInRect(r, CGRectZero, NSCompositingOperation::sourceOver, isEnabled() ? 1 : 0.5);
+    CGImageRef shown;
+    if (!r.isEmpty()) {
+        CGFloat scale = host->contentsScale();
+        CGRect device = CGRect::make(0, 0, r.size.width * scale, r.size.height * scale);
+        if (auto pixels = image_->CGImageForProposedRect(&device)) {
+            // At most the image's own pixels: the layer scales up what grows.
+            int w = static_cast<int>(std::clamp(std::round(device.size.width), 1.0, static_cast<double>(pixels->width())));
+            int h = static_cast<int>(std::clamp(std::round(device.size.height), 1.0, static_cast<double>(pixels->height())));
+            shown = pixels->rendition(w, h);
+        }
+    }
+    imageLayer_->setContents(shown);
+    imageLayer_->setFrame(shown ? r : CGRectZero);
+    imageLayer_->setOpacity(isEnabled() ? 1.0f : 0.5f);
 }
 
 void NSImageView::mouseDown(const NSEventRef& event) { NSResponder::mouseDown(event); }

@@ -12,8 +12,11 @@ enum class NSImageAlignment : std::uint64_t {
 };
 enum class NSImageScaling : std::uint64_t { proportionallyDown = 0, axesIndependently = 1, none = 2, proportionallyUpOrDown = 3 };
 
-// Shows an image within its bounds, scaled and aligned as asked. The scaled picture is drawn once
-// into the view's layer and kept until the image, the size or the settings change.
+// Shows an image within its bounds, scaled and aligned as asked. The image is the contents of a
+// layer of its own laid over the image's rectangle: pixels that already have the size they show at
+// go in as they are (a picture prepared at its drawn size costs the main thread nothing to show),
+// others are drawn at that size once (CGImage's renditions); kept until the image, the size or the
+// settings change.
 class NSImageView : public NSControl {
     MAC_OBJECT(NSImageView)
 public:
@@ -30,19 +33,19 @@ public:
     // Where the image lands inside the bounds (in the view's space).
     CGRect imageRect() const;
 
-    void drawRect(const CGRect& dirtyRect) override;
+    bool wantsUpdateLayer() const override { return true; }
+    void updateLayer() override;
     // Showing only, it takes no clicks: they go to what lies behind it (a collection item, say).
     void mouseDown(const NSEventRef& event) override;
     void mouseDragged(const NSEventRef& event) override;
     void mouseUp(const NSEventRef& event) override;
-    // Without an image there is nothing to keep a backing store for.
-    bool drawsLayerContent(const CALayer& layer) const override { return image_ && NSControl::drawsLayerContent(layer); }
 
 protected:
     NSImageView() = default;
 
 private:
     NSImageRef image_;
+    std::shared_ptr<CALayer> imageLayer_;
     NSImageAlignment alignment_ = NSImageAlignment::center;
     NSImageScaling scaling_ = NSImageScaling::proportionallyDown;
 };

@@ -15,7 +15,6 @@
 #include "AppKit/NSViewController.h"
 #include "Dispatch/RunLoop.h"
 #include "ObjC/SharedInstance.h"
-#include "Sim/BitmapPool.h"
 #include "Sim/Machine.h"
 
 namespace mac {
@@ -460,6 +459,7 @@ void NSWindow::close() {
     closed_ = true;
     server().removeWindow(static_cast<std::uint32_t>(number_));
     picture_.reset();
+    renderer_.reset();
     std::erase_if(registry().windows, [&](const std::weak_ptr<NSWindow>& w) { return w.expired() || w.lock().get() == this; });
 }
 
@@ -696,8 +696,8 @@ void NSWindow::displayIfNeeded() {
     frameView_->displayIfNeeded();
     needsUpdate_ = false;  // what the passes themselves asked for is done
     if (needsCommit_ && visible_) {
-        needsCommit_ = false;
         render();
+        needsCommit_ = false;  // what the render itself redisplayed is in this frame
     }
     // Areas the passes made take the pointer's side, with no event: only motion sends those.
     if (visible_) placeTrackingAreas(seenPointer());
@@ -710,14 +710,9 @@ void NSWindow::display() {
 }
 
 void NSWindow::render() {
-    auto target = sim::BitmapPool::frames().take(sim::PixelsFor(frame_.size.width), sim::PixelsFor(frame_.size.height));
-    auto ctx = CGContext::makeBitmap(target);
-    if (ctx) {
-        frameView_->renderingLayer()->renderInOwnSpace(*ctx);
-        picture_ = ctx->takeImage()->bitmap();
-    } else {
-        picture_.reset();
-    }
+    auto picture = renderer_.render(*frameView_->renderingLayer(), sim::PixelsFor(frame_.size.width), sim::PixelsFor(frame_.size.height));
+    if (picture == picture_ && picture_) return;
+    picture_ = std::move(picture);
     server().setPicture(static_cast<std::uint32_t>(number_), picture_);
 }
 

@@ -13,6 +13,7 @@
 #include "AppKit/NSView.h"
 #include "CoreGraphics/CGGeometry.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "QuartzCore/CARenderer.h"
 #include "Sim/Bitmap.h"
 
 namespace mac {
@@ -85,6 +86,7 @@ public:
 // - The view tree hangs below a frame view that draws the background and the title bar and holds
 //   the standard buttons; the window renders that tree and hands the picture to the window server
 //   at the end of each main run-loop pass in which something changed (layout, display, commit).
+//   A commit redraws only the region its changes damaged (see CARenderer).
 // - Key and main status follow AppKit: only a visible window that can become key (a titled one, by
 //   default) becomes key, one key window per application; ordering a window out or closing it
 //   gives key status to the next visible window that can take it.
@@ -236,6 +238,8 @@ public:
     // nothing else: a redraw, a layout, a commit, an area replaced or a window ordered in under a
     // resting pointer sends none (the area takes the pointer's side silently).
     static void trackPointer(CGPoint location, NSEventType type);
+    // What the last commit redrew.
+    const CARenderer::Report& renderReport() const { return renderer_.report(); }
     // A view leaves this window: it can no longer be first responder or receive events.
     void viewWillLeave(const NSView& view);
     // A view of this window is hidden: it can no longer be first responder. The view that took the
@@ -304,6 +308,7 @@ private:
     std::shared_ptr<CALayer> hookedLayer_;
     bool needsCommit_ = true;
     sim::BitmapRef picture_;
+    CARenderer renderer_;
     std::shared_ptr<NSText> fieldEditor_;
     std::uint64_t responderChanges_ = 0;
 };

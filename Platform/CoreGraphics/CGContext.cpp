@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace mac {
@@ -95,6 +96,12 @@ CGAffineTransform CGContext::ctm() const {
     cairo_matrix_t m;
     cairo_get_matrix(cr_, &m);
     return fromCairo(m);
+}
+
+void CGContext::setCTM(const CGAffineTransform& t) {
+    if (t.a * t.d - t.b * t.c == 0 || !std::isfinite(t.tx) || !std::isfinite(t.ty)) return;
+    cairo_matrix_t m = toCairo(t);
+    cairo_set_matrix(cr_, &m);
 }
 
 bool CGContext::userSpaceIsYUp() const {
@@ -207,10 +214,31 @@ void CGContext::clear(const CGRect& rect) {
     cairo_restore(cr_);
 }
 
-void CGContext::paintImage(const CGImage& image, const CGRect& rect, bool flipRows) {
+const CGImage* CGContext::imageToPaint(const CGImage& image, const CGRect& rect, CGImageRef& drawn) const {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    double wide = rect.size.width * std::hypot(m.xx, m.yx), high = rect.size.height * std::hypot(m.xy, m.yy);
+    bool shrinks = wide * 2 <= image.width() && high * 2 <= image.height() && state().interpolation != CGInterpolationQuality::none;
+    if (image.holdsPixels() && !shrinks) return &image;
+    if (!std::isfinite(wide) || !std::isfinite(high)) return nullptr;
+    // Drawn at the device size, never beyond the image's own pixels (what grows is scaled as asked)
+    // nor past the bitmap limit.
+    double w = std::clamp(std::round(wide), 1.0, static_cast<double>(image.width()));
+    double h = std::clamp(std::round(high), 1.0, static_cast<double>(image.height()));
+    double fit = std::sqrt(std::min(1.0, static_cast<double>(sim::Bitmap::kMaxPixels) / (w * h)));
+    drawn = image.rendition(std::max(1, static_cast<int>(w * fit)), std::max(1, static_cast<int>(h * fit)));
+    if (drawn) return drawn.get();
+    return image.holdsPixels() ? &image : nullptr;
+}
+
+void CGContext::paintImage(const CGImage& source, const CGRect& rect, bool flipRows) {
     if (!CGRectIsFinite(rect) || CGRectIsNull(rect)) return;
     CGRect r = CGRectStandardize(rect);
     if (r.isEmpty()) return;
+    CGImageRef drawn;
+    const CGImage* painted = imageToPaint(source, r, drawn);
+    if (!painted || !painted->cairoSurface()) return;
+    const CGImage& image = *painted;
     cairo_save(cr_);
     cairo_new_path(cr_);
     if (flipRows) {

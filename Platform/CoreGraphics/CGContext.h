@@ -23,7 +23,8 @@ using CGContextRef = std::shared_ptr<CGContext>;
 // A drawing destination over cairo. User space starts as Core Graphics' does: origin at the bottom
 // left, y up; the views and layers above flip it where their own space is flipped. Fill and stroke
 // colours, alpha and interpolation are part of the graphics state (saved and restored with the
-// CTM and clip); the current path is not, as in Core Graphics. Images draw bilinear by default.
+// CTM and clip); the current path is not, as in Core Graphics. Images draw bilinear by default, at
+// the size they land on (see CGImage's renditions).
 // Main thread, or one thread per context.
 class CGContext {
 public:
@@ -50,8 +51,9 @@ public:
     void scaleBy(CGFloat sx, CGFloat sy);
     void rotate(CGFloat radians);
     void concatenate(const CGAffineTransform& t);
-    // User space to device pixels (y down).
+    // User space to device pixels (y down), and replacing it (for drawings placed to the pixel).
     CGAffineTransform ctm() const;
+    void setCTM(const CGAffineTransform& t);
     // Whether user space has y pointing up on the device.
     bool userSpaceIsYUp() const;
 
@@ -108,6 +110,10 @@ private:
     GState& state() { return states_.back(); }
     void setSource(const CGColor& color);
     void paintImage(const CGImage& image, const CGRect& rect, bool flipRows);
+    // What draws an image over rect: the image itself where its pixels land about one to one or
+    // grow, else (a described image, or pixels shrunk to half or less) its rendition at the device
+    // size, kept in `drawn`. Null when nothing can be drawn.
+    const CGImage* imageToPaint(const CGImage& image, const CGRect& rect, CGImageRef& drawn) const;
 
     cairo_t* cr_ = nullptr;
     bool ownsCairo_ = false;

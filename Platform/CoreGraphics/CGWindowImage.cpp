@@ -50,7 +50,7 @@ CGImageRef CGWindowListCreateImageFromArray(const CGRect& screenBounds, const st
         auto window = server.window(number);
         if (!window || window->frame.isEmpty()) continue;
         double scale = CGBackingScaleForServerRect(window->frame);
-        auto image = CGImage::make(server.picture(number, scale));
+        auto image = CGImage::make(server.image(number, scale));
         if (!image) continue;
         own = CGRectUnion(own, window->frame);
         captured.push_back({window, image, scale});

@@ -13,9 +13,11 @@ namespace mac {
 // shows most of the window. Rules:
 // - Bounds are window-server coordinates (origin at the top left of the primary screen, y down);
 //   CGRectNull means the listed windows' own bounds. Windows missing from the server are left out.
-// - One window inside its own bounds is handed out as the server holds it, without copying a pixel
-//   (a crop is a window onto the same pixels); several windows are drawn back to front into a new
-//   picture at the largest scale among them.
+// - One window is a window onto its picture (a crop too): pixels its process drew are handed out
+//   without a copy, a picture described by its source is drawn only when the image is, at the size
+//   it is drawn at, so a capture of a huge window costs what is drawn of it. Several windows are
+//   drawn back to front into a new picture at the largest scale among them (none past the bitmap
+//   limit).
 // - Shadows do not exist here, so the framing options change nothing.
 // Empty when no listed window exists, its picture is empty, or the bounds hold none of it. Safe
 // from any thread.

@@ -24,10 +24,10 @@ public:
     }
 
     void submit(std::function<void()> block) {
-        RunLoop::main().beginOutsideWork();
+        std::uint64_t token = RunLoop::main().beginOutsideWork();
         {
             std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(block));
+            queue_.push_back({std::move(block), token});
             ++pending_;
         }
         ready_.notify_one();
@@ -45,27 +45,31 @@ private:
 
     void work() {
         for (;;) {
-            std::function<void()> block;
+            Work work;
             {
                 std::unique_lock lock(mutex_);
                 ready_.wait(lock, [&] { return !queue_.empty(); });
-                block = std::move(queue_.front());
+                work = std::move(queue_.front());
                 queue_.pop_front();
             }
-            block();
-            block = nullptr;
+            work.block();
+            work.block = nullptr;
             {
                 std::lock_guard lock(mutex_);
                 --pending_;
             }
             idle_.notify_all();
-            RunLoop::main().endOutsideWork();
+            RunLoop::main().endOutsideWork(work.token);
         }
     }
 
+    struct Work {
+        std::function<void()> block;
+        std::uint64_t token = 0;  // its outside work on the main loop
+    };
     std::mutex mutex_;
     std::condition_variable ready_, idle_;
-    std::deque<std::function<void()>> queue_;
+    std::deque<Work> queue_;
     int pending_ = 0;
 };
 

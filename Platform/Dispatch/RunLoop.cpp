@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <limits>
 
 #include "Dispatch/Clock.h"
@@ -34,6 +35,7 @@ void RunLoopResetLongestWork() { longestWork = 0; }
 
 namespace {
 constexpr double kForever = std::numeric_limits<double>::infinity();
+std::atomic<double> patience{5.0};
 }  // namespace
 
 std::shared_ptr<RunLoopSource> RunLoopSource::make(std::function<void()> perform) {
@@ -268,10 +270,13 @@ bool RunLoop::runMode(const RunLoopMode& mode, double deadline) {
         if (now >= deadline) break;
         double next = std::min(nextDeadline(mode), deadline);
         if (Clock::isVirtual()) {
-            if (outsideWork_ > 0 || next == kForever) {
+            if (awaitsOutsideWork()) {
                 // Work on other threads will hand back here; wait for it in real time.
-                wait(mode, outsideWork_ > 0 ? 0.05 : 0.0);
-                if (outsideWork_ == 0 && next == kForever && !pass(mode)) break;
+                wait(mode, 0.05);
+            } else if (next == kForever || next - now > kVirtualHorizon) {
+                // Nothing due within reach: what comes now comes from outside.
+                wait(mode, 0.0);
+                if (!pass(mode)) break;
             } else {
                 Clock::advanceTo(next);
             }
@@ -286,9 +291,10 @@ bool RunLoop::runMode(const RunLoopMode& mode, double deadline) {
 
 void RunLoop::run() {
     while (runMode(RunLoopDefaultMode, kForever)) {
-        // Returns only when stopped. In virtual time an empty loop would return at once; keep it
-        // from spinning by waiting for outside input.
-        if (Clock::isVirtual()) wait(RunLoopDefaultMode, 0.05);
+        // Returns only when stopped. In virtual time a loop with nothing due within reach returns
+        // at once; it sleeps until something wakes it (a block, a deadline queued, outside work
+        // ending, a source with input).
+        if (Clock::isVirtual()) wait(RunLoopDefaultMode, kForever);
     }
 }
 
@@ -357,11 +363,33 @@ void RunLoop::reset() {
     for (auto& entry : timers) entry.timer->invalidate();
 }
 
-void RunLoop::beginOutsideWork() { ++outsideWork_; }
+std::uint64_t RunLoop::beginOutsideWork() {
+    std::lock_guard lock(mutex_);
+    std::uint64_t token = nextOutsideToken_++;
+    outsideWork_.emplace(token, std::chrono::steady_clock::now());
+    return token;
+}
 
-void RunLoop::endOutsideWork() {
-    --outsideWork_;
+void RunLoop::endOutsideWork(std::uint64_t token) {
+    {
+        std::lock_guard lock(mutex_);
+        outsideWork_.erase(token);
+    }
     wake();
+}
+
+bool RunLoop::awaitsOutsideWork() const {
+    std::lock_guard lock(mutex_);
+    if (outsideWork_.empty()) return false;
+    // Tokens grow with submission: the last piece is the youngest.
+    auto youngest = outsideWork_.rbegin()->second;
+    return std::chrono::steady_clock::now() - youngest < std::chrono::duration<double>(patience.load());
+}
+
+double RunLoop::outsideWorkPatience() { return patience; }
+
+void RunLoop::setOutsideWorkPatience(double seconds) {
+    if (std::isfinite(seconds) && seconds >= 0) patience = seconds;
 }
 
 }  // namespace mac

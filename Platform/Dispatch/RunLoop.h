@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cassert>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -59,12 +60,16 @@ private:
 //
 // Time. Deadlines are Clock::monotonic() readings. In real time an idle loop sleeps until its next
 // deadline or until something wakes it. In virtual time (tests, and a scenario's timeline) it never
-// sleeps for a deadline: with nothing to do it moves the clock straight to the next one.
+// sleeps for a deadline: with nothing to do it moves the clock straight to the next one, unless that
+// lies beyond kVirtualHorizon from now (where a double no longer tells the clock's seconds apart):
+// such a deadline is never reached, and a loop with nothing else due sleeps until it is woken.
 //
 // Outside work: blocks sent to the global queues (see DispatchQueue) count as outside work from
 // submission until they finish. While any is in flight, a loop in virtual time does not move the
-// clock; it waits in real time (in short slices) for the work to hand back, so a hand-back always
-// lands at the virtual moment the work was started.
+// clock; it waits in real time (in short slices) for the work to hand back, so a hand-back lands at
+// the virtual moment the work was started. It waits for each piece at most outsideWorkPatience() of
+// real time since the piece was submitted: work that is stuck (or merely slow) no longer holds the
+// clock after that, and its hand-back lands whenever it comes.
 //
 // Main-thread only: run, runMode, runFor, runUntil, stop's caller, reset. perform, performAt,
 // cancel, the add/remove calls and the outside-work counter may be used from any thread.
@@ -108,9 +113,16 @@ public:
     // draws and commits its windows). Wiring: kept over a reset. Main thread.
     void addPassObserver(std::function<void()> observer);
 
-    // Outside work (see above): in flight on other threads, it will hand back to this loop.
-    void beginOutsideWork();
-    void endOutsideWork();
+    // Outside work (see above): in flight on other threads, it will hand back to this loop. The
+    // token from begin is handed to end.
+    std::uint64_t beginOutsideWork();
+    void endOutsideWork(std::uint64_t token);
+    // How long virtual time waits for one piece of outside work, in real seconds (5 unless set).
+    static double outsideWorkPatience();
+    static void setOutsideWorkPatience(double seconds);
+
+    // How far ahead of the clock virtual time moves to a deadline, in seconds (about 31 years).
+    static constexpr double kVirtualHorizon = 1e9;
 
 private:
     RunLoop();
@@ -131,6 +143,8 @@ private:
     bool pass(const RunLoopMode& mode);
     double nextDeadline(const RunLoopMode& mode);
     void wait(const RunLoopMode& mode, double seconds);
+    // Whether outside work submitted within the patience is still in flight.
+    bool awaitsOutsideWork() const;
     void wake();
 
     mutable std::mutex mutex_;
@@ -146,7 +160,9 @@ private:
     int depth_ = 0;
     bool stopRequested_ = false;
     int wakeFd_ = -1;
-    std::atomic<int> outsideWork_{0};
+    // Outside work in flight: its token and when it was submitted (real time), oldest first.
+    std::map<std::uint64_t, std::chrono::steady_clock::time_point> outsideWork_;
+    std::uint64_t nextOutsideToken_ = 1;
 };
 
 // Types that belong to the main thread call this at their entry points. Debug and sanitizer builds

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -227,17 +228,21 @@ bool WriteHostFileAtomically(const std::string& hostPath, const std::string& con
     std::error_code ec;
     std::filesystem::path target(hostPath);
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    static std::atomic<unsigned> counter{0};
-    std::string temporary = hostPath + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter++);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
+    // A fresh name that nothing lies at yet, created exclusively (readable by its owner only): no link
+    // planted beside the target is followed.
+    std::string temporary = hostPath + ".tmp.XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0) return false;
+    bool written = true;
+    for (std::size_t done = 0; written && done < contents.size();) {
+        ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 || !written) {
+        std::filesystem::remove(temporary, ec);
+        return false;
     }
     std::filesystem::rename(temporary, target, ec);
     if (ec) {

@@ -1,6 +1,8 @@
 #include "Foundation/UnicodeText.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
@@ -68,6 +70,31 @@ std::vector<std::size_t> GraphemeBoundaries(const std::string& text) {
     utext_close(utf8);
     if (boundaries.back() != text.size()) boundaries.push_back(text.size());
     return boundaries;
+}
+
+std::string PrefixOfGraphemeClusters(const std::string& text, std::size_t clusters, std::size_t marksPerCluster) {
+    // A kept character holds its marks and a few more code points at most (joiners, emoji
+    // sequences); what lies beyond that many bytes cannot be kept, so it is not read.
+    constexpr std::size_t kOtherCodePoints = 16, kBytesPerCodePoint = 4;
+    std::size_t window = clusters * (marksPerCluster + kOtherCodePoints) * kBytesPerCodePoint;
+    std::size_t end = std::min(text.size(), window);
+    while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
+    std::string head = text.substr(0, end);
+    auto boundaries = GraphemeBoundaries(head);
+    std::string out;
+    for (std::size_t i = 0; i + 1 < boundaries.size() && i < clusters; ++i) {
+        std::size_t marks = 0;
+        auto at = static_cast<int32_t>(boundaries[i]), stop = static_cast<int32_t>(boundaries[i + 1]);
+        while (at < stop) {
+            int32_t start = at;
+            UChar32 c;
+            U8_NEXT(head.data(), at, stop, c);
+            bool mark = c >= 0 && (U_GET_GC_MASK(c) & U_GC_M_MASK);
+            if (mark && ++marks > marksPerCluster) continue;
+            out.append(head, static_cast<std::size_t>(start), static_cast<std::size_t>(at - start));
+        }
+    }
+    return out;
 }
 
 }  // namespace mac

@@ -23,6 +23,11 @@ std::size_t UTF16Length(const std::string& text);
 // The byte offsets at which the text's user-perceived characters (extended grapheme clusters) begin,
 // and its end: 0 and the size are always among them, in ascending order.
 std::vector<std::size_t> GraphemeBoundaries(const std::string& text);
+// The text's first `clusters` user-perceived characters, each keeping at most `marksPerCluster`
+// combining marks (a base with endless accents is one character that takes forever to lay out):
+// all a label needs that shows no more than that. Looks at a bounded stretch of the text only, so
+// it costs the same for a text of any length; bytes that are not UTF-8 pass as they are.
+std::string PrefixOfGraphemeClusters(const std::string& text, std::size_t clusters, std::size_t marksPerCluster);
 
 // NSString's substrings by UTF-16 offsets. Offsets and ranges past the end are clamped to it (NSString
 // raises there); a cut through a surrogate pair leaves U+FFFD in place of the half.

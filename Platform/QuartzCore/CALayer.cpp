@@ -9,6 +9,8 @@
 #include "Dispatch/Clock.h"
 #include "Dispatch/RunLoop.h"
 #include "ObjC/SharedInstance.h"
+#include "QuartzCore/PathCoverage.h"
+#include "QuartzCore/PixelRegion.h"
 
 namespace mac {
 
@@ -108,10 +110,16 @@ std::shared_ptr<CALayer> CALayer::make() { return alloc<CALayer>(); }
 
 CALayer::~CALayer() = default;
 
+void CALayer::contentChanged() {
+    ++contentVersion_;
+    changed();
+}
+
 void CALayer::changed() {
-    const CALayer* layer = this;
+    CALayer* layer = this;
     std::shared_ptr<CALayer> hold;  // keeps each step alive while walking up
     while (true) {
+        ++layer->treeVersion_;
         if (auto up = layer->superlayer_.lock()) {
             hold = std::move(up);
         } else if (auto owner = layer->maskOwner_.lock()) {
@@ -129,7 +137,7 @@ void CALayer::setBounds(const CGRect& bounds) {
     bool resized = !(bounds.size == bounds_.size);
     bounds_ = bounds;
     if (resized) needsDisplay_ = needsDisplay_ || static_cast<bool>(contents_);
-    changed();
+    contentChanged();
 }
 
 void CALayer::setPosition(CGPoint position) {
@@ -266,7 +274,7 @@ CGFloat CALayer::presentationValueForKeyPath(const std::string& keyPath) const {
     const std::string& path = canonicalKeyPath(keyPath);
     CGFloat shown = valueForKeyPath(path);
     if (animations_.empty()) return shown;
-    double now = Clock::monotonic();
+    double now = presentationTime();
     for (const auto& a : animations_) {
         auto basic = std::dynamic_pointer_cast<CABasicAnimation>(a.animation);
         if (!basic || canonicalKeyPath(basic->keyPath()) != path) continue;
@@ -277,7 +285,7 @@ CGFloat CALayer::presentationValueForKeyPath(const std::string& keyPath) const {
 }
 
 bool CALayer::hasRunningAnimations() const {
-    double now = Clock::monotonic();
+    double now = presentationTime();
     for (const auto& a : animations_)
         if (now - a.begin < a.animation->activeLength()) return true;
     return false;
@@ -349,31 +357,31 @@ void CALayer::setOpacity(float opacity) {
 void CALayer::setBackgroundColor(std::optional<CGColor> color) {
     if (color == backgroundColor_) return;
     backgroundColor_ = color;
-    changed();
+    contentChanged();
 }
 
 void CALayer::setBorderColor(std::optional<CGColor> color) {
     if (color == borderColor_) return;
     borderColor_ = color;
-    changed();
+    contentChanged();
 }
 
 void CALayer::setBorderWidth(CGFloat width) {
     if (!std::isfinite(width) || width == borderWidth_) return;
     borderWidth_ = width;
-    changed();
+    contentChanged();
 }
 
 void CALayer::setCornerRadius(CGFloat radius) {
     if (!std::isfinite(radius) || radius == cornerRadius_) return;
     cornerRadius_ = radius;
-    changed();
+    contentChanged();
 }
 
 void CALayer::setMaskedCorners(unsigned corners) {
     if (corners == maskedCorners_) return;
     maskedCorners_ = corners;
-    changed();
+    contentChanged();
 }
 
 void CALayer::setMasksToBounds(bool masks) {
@@ -397,7 +405,7 @@ void CALayer::setContents(CGImageRef image) {
     contents_ = std::move(image);
     backingStore_ = false;
     needsDisplay_ = false;
-    changed();
+    contentChanged();
 }
 
 void CALayer::setDelegate(const std::shared_ptr<CALayerDelegate>& delegate) { delegate_ = delegate; }
@@ -420,7 +428,7 @@ void CALayer::display() {
         if (backingStore_) {
             backingStore_ = false;
             contents_ = nullptr;
-            changed();
+            contentChanged();
         }
         return;
     }
@@ -430,7 +438,7 @@ void CALayer::display() {
     if (!ctx) {
         contents_ = nullptr;
         backingStore_ = false;
-        changed();
+        contentChanged();
         return;
     }
     ctx->scaleBy(contentsScale_, contentsScale_);
@@ -443,7 +451,7 @@ void CALayer::display() {
     // A delegate may find out only while drawing that it draws nothing: keep no empty store.
     contents_ = d->drawsLayerContent(*this) ? ctx->takeImage() : nullptr;
     backingStore_ = static_cast<bool>(contents_);
-    changed();
+    contentChanged();
 }
 
 void CALayer::drawInContext(const CGContextRef& ctx) {
@@ -532,6 +540,13 @@ bool CALayer::hasOnlyOwnContent() const {
            (borderWidth_ <= 0 || !borderColor_ || borderColor_->isClear());
 }
 
+CGRect CALayer::ownExtent() const {
+    CGRect extent = CGRectNull;
+    for (Part part : {Part::below, Part::above})
+        if (drawsPart(part)) extent = CGRectUnion(extent, partExtent(part));
+    return extent;
+}
+
 void CALayer::applyPlacement(CGContext& ctx) const {
     CGAffineTransform t = shownTransform();
     if (t.isIdentity()) {
@@ -548,6 +563,178 @@ void CALayer::applyPlacement(CGContext& ctx) const {
     }
 }
 
+// --- drawing ---
+
+namespace {
+thread_local std::optional<double> frozenTime;
+}  // namespace
+
+double CALayer::presentationTime() { return frozenTime ? *frozenTime : Clock::monotonic(); }
+
+CALayer::FrozenTime::FrozenTime() : outermost_(!frozenTime) {
+    if (outermost_) frozenTime = Clock::monotonic();
+}
+
+CALayer::FrozenTime::~FrozenTime() {
+    if (outermost_) frozenTime.reset();
+}
+
+// One drawing of a tree: the device pixels it may touch, and the measure that tells which layers
+// lie outside them.
+struct CALayer::Pass {
+    const PixelRegion& region;
+    const CARenderer* renderer;
+    std::uint64_t measure;
+    std::size_t* composited;
+
+    Pass within(const PixelRegion& part) const { return {part, renderer, measure, composited}; }
+    // Whether the layer's tree, as last measured, misses every pixel of the pass.
+    bool skips(const CALayer& layer) const {
+        return measure != 0 && layer.shown_.renderer == renderer && layer.shown_.serial == measure && !region.overlaps(layer.shown_.tree);
+    }
+};
+
+namespace {
+// Draws through a clip to `path` (in ctx's user space after `place`). The pixels the path covers
+// wholly draw unclipped; those along its edge draw into a group that its kept coverage masks.
+template <class Place, class Draw>
+void drawClipped(CGContext& ctx, const PixelRegion& region, const CGPath& path, CGPathFillRule rule, Place place, Draw draw) {
+    ctx.saveGState();
+    place();
+    auto coverage = PathCoverage::of(path, rule, ctx.ctm());
+    if (!coverage) {
+        // Too large to keep: clipped as it is.
+        ctx.beginPath();
+        ctx.addPath(path);
+        ctx.restoreGState();  // the path stays where it was placed
+        ctx.saveGState();
+        ctx.clip(rule);
+        draw(region);
+        ctx.restoreGState();
+        return;
+    }
+    ctx.restoreGState();
+    PixelRegion inside = region;
+    inside.intersect(coverage->inside());
+    PixelRegion edge = region;
+    edge.intersect(coverage->touched());
+    edge.subtract(coverage->inside());
+    if (!inside.isEmpty()) {
+        ctx.saveGState();
+        inside.clip(ctx.cairo());
+        draw(inside);
+        ctx.restoreGState();
+    }
+    // Each piece of the edge (a corner, as a rule) gets a group of its own size.
+    cairo_t* cr = ctx.cairo();
+    for (const CGRect& r : edge.rects()) {
+        PixelRegion piece(r);
+        ctx.saveGState();
+        piece.clip(cr);
+        cairo_push_group(cr);
+        draw(piece);
+        cairo_pop_group_to_source(cr);
+        coverage->mask(cr);
+        ctx.restoreGState();
+    }
+}
+
+PixelRegion deviceOf(const CGContext& ctx) { return PixelRegion(CGRect::make(0, 0, ctx.width(), ctx.height())); }
+
+// Whether a rectangle of user space lands on whole device pixels, unturned.
+bool onPixels(const CGAffineTransform& t, const CGRect& r) {
+    if (t.b != 0 || t.c != 0) return false;
+    CGPoint a = t.apply(r.origin), b = t.apply(CGPoint{r.maxX(), r.maxY()});
+    for (double v : {a.x, a.y, b.x, b.y})
+        if (v != std::floor(v)) return false;
+    return true;
+}
+
+// Larger rasters of a layer's own drawing are not kept: such a layer draws straight into the frame.
+constexpr double kLargestRaster = 2048.0 * 2048.0;
+}  // namespace
+
+bool CALayer::drawsPart(Part part) const {
+    CGRect b = CGRectStandardize(bounds_);
+    if (part == Part::above) return borderWidth_ > 0 && borderColor_ && !borderColor_->isClear() && !b.isEmpty();
+    bool background = backgroundColor_ && !backgroundColor_->isClear();
+    return (!b.isEmpty() && (background || contents_)) || !CGRectIsNull(shapeExtent());
+}
+
+CGRect CALayer::partExtent(Part part) const {
+    CGRect b = CGRectStandardize(bounds_);
+    if (part == Part::above) return b;
+    bool background = backgroundColor_ && !backgroundColor_->isClear();
+    return CGRectUnion(background || contents_ ? b : CGRectNull, shapeExtent());
+}
+
+bool CALayer::partOnPixels(Part part, const CGAffineTransform& ctm) const {
+    CGRect b = CGRectStandardize(bounds_);
+    if (cornerRadius_ > 0 || !onPixels(ctm, b)) return false;
+    if (part == Part::below) return CGRectIsNull(shapeExtent());
+    CGFloat width = std::min(borderWidth_, std::min(b.size.width, b.size.height));
+    return onPixels(ctm, CGRectInset(b, width, width));
+}
+
+void CALayer::drawPart(CGContext& ctx, Part part) {
+    CGRect b = CGRectStandardize(bounds_);
+    bool rounded = cornerRadius_ > 0;
+    if (part == Part::below) {
+        if (backgroundColor_ && !backgroundColor_->isClear() && !b.isEmpty()) {
+            ctx.setFillColor(*backgroundColor_);
+            ctx.beginPath();
+            ctx.addPath(CARoundedRectPath(b, rounded ? cornerRadius_ : 0, maskedCorners_));
+            ctx.fillPath();
+        }
+        if (contents_ && !b.isEmpty()) ctx.drawUpright(*contents_, b);
+        renderShape(ctx);
+        return;
+    }
+    CGFloat half = std::min(borderWidth_, std::min(b.size.width, b.size.height)) / 2;
+    CGRect inner = CGRect::make(b.origin.x + half, b.origin.y + half, b.size.width - 2 * half, b.size.height - 2 * half);
+    ctx.setStrokeColor(*borderColor_);
+    ctx.setLineWidth(2 * half);
+    ctx.beginPath();
+    ctx.addPath(CARoundedRectPath(inner, rounded ? std::max(0.0, cornerRadius_ - half) : 0, maskedCorners_));
+    ctx.strokePath();
+}
+
+void CALayer::renderPart(CGContext& ctx, Part part) {
+    if (!drawsPart(part)) return;
+    CGAffineTransform ctm = ctx.ctm();
+    // Boxes and images on whole pixels draw the same under any clip: straight into the frame.
+    if (partOnPixels(part, ctm)) return drawPart(ctx, part);
+    // Anything else (curves, text, edges between pixels, turns) is drawn once into a raster on the
+    // device's pixel grid and kept until the drawing or its placement within a pixel changes; the
+    // frame gets a copy, so what it shows never depends on what else a frame redraws.
+    double ix = std::floor(ctm.tx), iy = std::floor(ctm.ty);
+    CGAffineTransform linear = ctm;
+    linear.tx -= ix;
+    linear.ty -= iy;
+    Raster& raster = rasters_[static_cast<std::size_t>(part)];
+    if (!raster.image || raster.content != contentVersion_ || !(raster.linear == linear)) {
+        CGRect device = CGRectIntegral(linear.apply(partExtent(part)));
+        if (!CGRectIsFinite(device) || device.size.width * device.size.height > kLargestRaster) return drawPart(ctx, part);
+        raster = Raster{contentVersion_, linear, static_cast<int>(device.origin.x), static_cast<int>(device.origin.y), nullptr};
+        auto drawing = CGContext::makeBitmap(static_cast<int>(device.size.width), static_cast<int>(device.size.height));
+        if (!drawing) return;
+        CGAffineTransform placed = linear;
+        placed.tx -= device.origin.x;
+        placed.ty -= device.origin.y;
+        drawing->setCTM(placed);
+        drawPart(*drawing, part);
+        raster.image = drawing->takeImage();
+    }
+    if (!raster.image) return;
+    cairo_t* cr = ctx.cairo();
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, raster.image->cairoSurface(), ix + raster.x, iy + raster.y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
 void CALayer::render(CGContext& ctx) {
     if (hidden_) return;
     ctx.saveGState();
@@ -556,26 +743,29 @@ void CALayer::render(CGContext& ctx) {
         ctx.translateBy(0, bounds_.origin.y * 2 + bounds_.size.height);
         ctx.scaleBy(1, -1);
     }
-    renderBody(ctx);
+    renderRegion(ctx, deviceOf(ctx), nullptr, 0, nullptr);
     ctx.restoreGState();
 }
 
-void CALayer::renderInOwnSpace(CGContext& ctx) {
-    if (hidden_) return;
+void CALayer::renderInOwnSpace(CGContext& ctx) { renderRegion(ctx, deviceOf(ctx), nullptr, 0, nullptr); }
+
+void CALayer::renderRegion(CGContext& ctx, const PixelRegion& region, const CARenderer* renderer, std::uint64_t measure, std::size_t* composited) {
+    if (hidden_ || region.isEmpty()) return;
+    FrozenTime time;
     ctx.saveGState();
-    renderBody(ctx);
+    renderBody(ctx, Pass{region, renderer, measure, composited});
     ctx.restoreGState();
 }
 
-void CALayer::renderPlaced(CGContext& ctx) {
-    if (hidden_ || shownOpacity() <= 0) return;
+void CALayer::renderPlaced(CGContext& ctx, const Pass& pass) {
+    if (hidden_ || shownOpacity() <= 0 || pass.skips(*this)) return;
     ctx.saveGState();
     applyPlacement(ctx);
-    renderBody(ctx);
+    renderBody(ctx, pass);
     ctx.restoreGState();
 }
 
-void CALayer::renderBody(CGContext& ctx) {
+void CALayer::renderBody(CGContext& ctx, const Pass& pass) {
     displayIfNeeded();
     cairo_t* cr = ctx.cairo();
     float opacity = shownOpacity();
@@ -583,63 +773,51 @@ void CALayer::renderBody(CGContext& ctx) {
     if (faded) cairo_push_group(cr);
     if (!filters_.empty()) cairo_push_group(cr);
     // A plain shape mask is a clip; any other mask composites through its alpha.
-    std::optional<CGPath> maskPath = mask_ ? mask_->simpleMaskPath() : std::nullopt;
-    bool masked = mask_ && !maskPath;
-    if (maskPath) {
-        ctx.saveGState();
-        mask_->applyPlacement(ctx);
-        ctx.beginPath();
-        ctx.addPath(*maskPath);
-        ctx.restoreGState();  // the path stays where it was placed
-        ctx.clip(mask_->simpleMaskFillRule());
-    }
-    if (masked) cairo_push_group(cr);
-
-    CGRect b = CGRectStandardize(bounds_);
-    bool rounded = cornerRadius_ > 0;
-    if (masksToBounds_) {
-        ctx.beginPath();
-        ctx.addPath(rounded ? CARoundedRectPath(b, cornerRadius_, maskedCorners_) : [&] {
-            CGPath p;
-            p.addRect(b);
-            return p;
-        }());
-        ctx.clip();
-    }
-    if (backgroundColor_ && !backgroundColor_->isClear() && !b.isEmpty()) {
-        ctx.setFillColor(*backgroundColor_);
-        ctx.beginPath();
-        ctx.addPath(CARoundedRectPath(b, rounded ? cornerRadius_ : 0, maskedCorners_));
-        ctx.fillPath();
-    }
-    if (contents_ && !b.isEmpty()) ctx.drawUpright(*contents_, b);
-    renderShape(ctx);
-    for (const auto& sublayer : std::vector<std::shared_ptr<CALayer>>(sublayers_)) sublayer->renderPlaced(ctx);
-    if (borderWidth_ > 0 && borderColor_ && !borderColor_->isClear() && !b.isEmpty()) {
-        CGFloat half = std::min(borderWidth_, std::min(b.size.width, b.size.height)) / 2;
-        CGRect inner = CGRect::make(b.origin.x + half, b.origin.y + half, b.size.width - 2 * half, b.size.height - 2 * half);
-        ctx.setStrokeColor(*borderColor_);
-        ctx.setLineWidth(2 * half);
-        ctx.beginPath();
-        ctx.addPath(CARoundedRectPath(inner, rounded ? std::max(0.0, cornerRadius_ - half) : 0, maskedCorners_));
-        ctx.strokePath();
-    }
-
-    if (masked) {
-        cairo_pattern_t* content = cairo_pop_group(cr);
-        cairo_push_group(cr);
-        mask_->renderPlaced(ctx);
-        cairo_pattern_t* alpha = cairo_pop_group(cr);
-        cairo_set_source(cr, content);
-        cairo_mask(cr, alpha);
-        cairo_pattern_destroy(alpha);
-        cairo_pattern_destroy(content);
+    if (std::optional<CGPath> maskPath = mask_ ? mask_->simpleMaskPath() : std::nullopt) {
+        drawClipped(ctx, pass.region, *maskPath, mask_->simpleMaskFillRule(), [&] { mask_->applyPlacement(ctx); },
+                    [&](const PixelRegion& part) { renderMasked(ctx, pass.within(part)); });
+    } else {
+        renderMasked(ctx, pass);
     }
     if (!filters_.empty()) applyFilters(ctx);
     if (faded) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, opacity);
     }
+}
+
+void CALayer::renderMasked(CGContext& ctx, const Pass& pass) {
+    cairo_t* cr = ctx.cairo();
+    bool masked = mask_ && !mask_->simpleMaskPath();
+    if (masked) cairo_push_group(cr);
+    if (masksToBounds_) {
+        CGRect b = CGRectStandardize(bounds_);
+        CGPath outline = cornerRadius_ > 0 ? CARoundedRectPath(b, cornerRadius_, maskedCorners_) : [&] {
+            CGPath p;
+            p.addRect(b);
+            return p;
+        }();
+        drawClipped(ctx, pass.region, outline, CGPathFillRule::winding, [] {}, [&](const PixelRegion& part) { renderContent(ctx, pass.within(part)); });
+    } else {
+        renderContent(ctx, pass);
+    }
+    if (masked) {
+        cairo_pattern_t* content = cairo_pop_group(cr);
+        cairo_push_group(cr);
+        mask_->renderPlaced(ctx, pass.within(pass.region));
+        cairo_pattern_t* alpha = cairo_pop_group(cr);
+        cairo_set_source(cr, content);
+        cairo_mask(cr, alpha);
+        cairo_pattern_destroy(alpha);
+        cairo_pattern_destroy(content);
+    }
+}
+
+void CALayer::renderContent(CGContext& ctx, const Pass& pass) {
+    if (pass.composited) ++*pass.composited;
+    renderPart(ctx, Part::below);
+    for (const auto& sublayer : std::vector<std::shared_ptr<CALayer>>(sublayers_)) sublayer->renderPlaced(ctx, pass);
+    renderPart(ctx, Part::above);
 }
 
 void CALayer::applyFilters(CGContext& ctx) {

@@ -18,6 +18,8 @@
 namespace mac {
 
 class CIFilter;
+class CARenderer;
+class PixelRegion;
 
 enum CACornerMask : unsigned {
     kCALayerMinXMinYCorner = 1,
@@ -52,7 +54,13 @@ public:
 //   end of its time and its removal reach its delegate on the main loop, once.
 // - The transform (affineTransform) turns the layer about its anchor point, within its superlayer.
 // - Contents drawn by the delegate are kept as an immutable image (the backing store) and redrawn
-//   only after setNeedsDisplay; everything else is composited afresh from properties.
+//   only after setNeedsDisplay; compositing it is a copy. What the layer draws itself (background,
+//   contents, shape or text, border) changes only through its setters, which count a new version of
+//   it. Drawn anywhere but on whole pixels (curves, text, turns, edges between pixels) it is kept as
+//   a raster on the device's pixel grid until that version or its place within a pixel changes, so
+//   a frame redrawn in part shows exactly what one drawn whole does. A CARenderer compares those
+//   versions, and where each layer lands, with the frame it draws over and redraws only the
+//   damaged region.
 // - Every visible change tells the root of the tree through its change handler, which is how a
 //   window learns that it must commit.
 // Main thread only.
@@ -153,6 +161,19 @@ public:
     void render(CGContext& ctx);
     // Draws the layer and its tree with ctx's user space as the layer's own space.
     void renderInOwnSpace(CGContext& ctx);
+    // The time animations are shown at: the platform clock, held still while one tree is drawn so
+    // that every layer of a frame shows the same moment.
+    static double presentationTime();
+    class FrozenTime {
+    public:
+        FrozenTime();
+        ~FrozenTime();
+        FrozenTime(const FrozenTime&) = delete;
+        FrozenTime& operator=(const FrozenTime&) = delete;
+
+    private:
+        bool outermost_;
+    };
     // A point of this layer's space in the superlayer's space and back.
     CGPoint convertToSuperlayer(CGPoint p) const;
     CGPoint convertFromSuperlayer(CGPoint p) const;
@@ -161,8 +182,13 @@ protected:
     CALayer() = default;
     // Announces a visible change up to the root.
     void changed();
+    // The same for a change of what the layer draws itself: what it showed is out of date.
+    void contentChanged();
+    std::uint64_t contentVersion() const { return contentVersion_; }
     // What a subclass draws between the contents and the sublayers (a shape, for instance).
     virtual void renderShape(CGContext&) {}
+    // Where renderShape draws, in the layer's own space; null for nowhere.
+    virtual CGRect shapeExtent() const { return CGRectNull; }
     // As a mask, a layer whose alpha is exactly an opaque path in its own space gives that path, so
     // masking is a clip instead of a composite.
     virtual std::optional<CGPath> simpleMaskPath() const { return std::nullopt; }
@@ -170,8 +196,13 @@ protected:
     bool hasOnlyOwnContent() const;
 
 private:
+    friend class CARenderer;
+    struct Pass;
     // Places the layer in its parent's space: from the parent's space into this layer's space.
     void applyPlacement(CGContext& ctx) const;
+    // Where the layer itself draws (background, contents, shape, border) in its own space; null when
+    // it draws nothing.
+    CGRect ownExtent() const;
     struct Attached {
         std::string key;
         std::shared_ptr<CAAnimation> animation;
@@ -190,8 +221,21 @@ private:
     static void watchAnimations(const std::shared_ptr<CALayer>& layer);
     static void scheduleAnimationTick();
     static void tickAnimations();
-    void renderPlaced(CGContext& ctx);
-    void renderBody(CGContext& ctx);
+    // What the layer draws itself: below its sublayers (background, contents, shape) and above
+    // them (border).
+    enum class Part : std::size_t { below, above };
+    bool drawsPart(Part part) const;
+    CGRect partExtent(Part part) const;
+    bool partOnPixels(Part part, const CGAffineTransform& ctm) const;
+    void drawPart(CGContext& ctx, Part part);
+    void renderPart(CGContext& ctx, Part part);
+    void renderPlaced(CGContext& ctx, const Pass& pass);
+    void renderBody(CGContext& ctx, const Pass& pass);
+    void renderMasked(CGContext& ctx, const Pass& pass);
+    void renderContent(CGContext& ctx, const Pass& pass);
+    // Draws the tree with ctx's user space as the layer's own space, within the device pixels of
+    // `region`; `measure` is the renderer's measure whose extents let it skip the layers outside.
+    void renderRegion(CGContext& ctx, const PixelRegion& region, const CARenderer* renderer, std::uint64_t measure, std::size_t* composited);
     void detach(const std::shared_ptr<CALayer>& layer);
     void adopt(const std::shared_ptr<CALayer>& layer);
 
@@ -221,6 +265,28 @@ private:
     std::vector<std::shared_ptr<CALayer>> sublayers_;
     std::weak_ptr<CALayer> superlayer_;
     std::function<void()> changeHandler_;
+    std::uint64_t contentVersion_ = 0;  // counts changes of what the layer draws itself
+    std::uint64_t treeVersion_ = 0;     // counts changes of the layer or anything below it
+    // What a renderer last showed of the layer, in its frame's pixels (see CARenderer).
+    struct Shown {
+        const CARenderer* renderer = nullptr;
+        std::uint64_t serial = 0;  // the renderer's measure that wrote it
+        std::uint64_t content = 0;
+        CGAffineTransform transform;
+        std::uint64_t composite = 0;  // what the layer inherits: opacity, clips, masks, filters
+        CGRect own = CGRectNull;      // its own drawing
+        CGRect tree = CGRectNull;     // its own and its sublayers'
+    };
+    Shown shown_;
+    // A part as last drawn: for a version of it, placed at a fraction of a pixel (the transform's
+    // translation), from a top left pixel of the device at that fraction.
+    struct Raster {
+        std::uint64_t content = 0;
+        CGAffineTransform linear;
+        int x = 0, y = 0;
+        CGImageRef image;
+    };
+    Raster rasters_[2];
 };
 
 // The outline of a rectangle with rounded corners, each rounded only when its bit is in `corners`

@@ -31,16 +31,20 @@ public:
 protected:
     CAShapeLayer() = default;
     void renderShape(CGContext& ctx) override;
+    CGRect shapeExtent() const override;
     std::optional<CGPath> simpleMaskPath() const override;
     CGPathFillRule simpleMaskFillRule() const override;
 
 private:
+    CGRect measureExtent() const;
     CGPathFillRule cgFillRule() const { return fillRule_ == kCAFillRuleEvenOdd ? CGPathFillRule::evenOdd : CGPathFillRule::winding; }
     std::optional<CGPath> path_;
     std::optional<CGColor> fillColor_ = CGColor::black();
     std::optional<CGColor> strokeColor_;
     CGFloat lineWidth_ = 1;
     std::string fillRule_ = kCAFillRuleNonZero;
+    mutable CGRect extent_ = CGRectNull;  // shapeExtent, as of extentVersion_
+    mutable std::uint64_t extentVersion_ = ~std::uint64_t(0);
 };
 
 }  // namespace mac

@@ -34,8 +34,10 @@ public:
 protected:
     CATextLayer() = default;
     void renderShape(CGContext& ctx) override;
+    CGRect shapeExtent() const override;
 
 private:
+    bool showsText() const;
     std::optional<std::string> string_;
     std::shared_ptr<CATextLayerFont> font_;
     CGFloat fontSize_ = 36;

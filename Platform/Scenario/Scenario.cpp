@@ -146,8 +146,8 @@ void install(Machine& machine, const ScenarioApplication& app) {
     if (app.icon->kind == PictureSource::Kind::file) {
         // A missing or damaged file leaves the bundle without a readable icon.
         fs::copy_file(app.icon->file, file, fs::copy_options::overwrite_existing, ec);
-    } else if (auto pixels = MakePicture(*app.icon, app.name, kIconPixels, kIconPixels)) {
-        pixels->writePNGFile(file, 0, 0, kIconPixels, kIconPixels);
+    } else if (auto picture = MakePicture(*app.icon, app.name, kIconPixels, kIconPixels)) {
+        if (auto pixels = picture->bitmap()) pixels->writePNGFile(file, 0, 0, kIconPixels, kIconPixels);
     }
 }
 
@@ -1041,7 +1041,9 @@ void Scenario::scheduleTimeline(std::function<void(const ScenarioEvent&)> observ
             if (observer) observer(event);
             perform(event, applications);
         });
-        end = std::max(end, start + event.at);
+        // An event further off than virtual time ever moves in one step never comes: the timeline is
+        // done without it, so a tool waiting for it idles on real time instead of racing ahead.
+        if (event.at <= RunLoop::kVirtualHorizon) end = std::max(end, start + event.at);
     }
     // Queued after the events, so at the same deadline it runs after the last of them.
     if (done) RunLoop::main().performAt(end, std::move(done));

@@ -128,7 +128,8 @@ public:
     // already exists is left as it is.
     void apply(Machine& machine) const;
     // Queues the timeline on the main run loop, relative to now. `observer` (may be empty) hears of
-    // each event just before it happens; `done` (may be empty) runs once the last one has happened.
+    // each event just before it happens; `done` (may be empty) runs once the last one has happened
+    // (events beyond RunLoop::kVirtualHorizon never come, and are not waited for).
     void scheduleTimeline(std::function<void(const ScenarioEvent&)> observer, std::function<void()> done = {}) const;
 
 private:

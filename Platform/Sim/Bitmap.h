@@ -16,11 +16,13 @@ struct Bitmap {
     int bytesPerRow = 0;
     std::vector<std::uint8_t> bytes;
 
-    // A cleared (transparent) bitmap; empty dimensions when either side is not positive.
+    // The most pixels one bitmap holds (64 MiB of them): a window of a 5K screen at twice its
+    // points fits, a bogus size does not.
+    static constexpr long long kMaxPixels = 1ll << 24;
+    static bool fits(long long width, long long height) { return width > 0 && height > 0 && width * height <= kMaxPixels; }
+    // A cleared (transparent) bitmap; empty dimensions when a side is not positive, the size is over
+    // the limit or the memory cannot be had.
     static std::shared_ptr<Bitmap> make(int width, int height);
-    // The pixels of a PNG file (a host path) or of PNG bytes; empty when missing or damaged.
-    static std::shared_ptr<Bitmap> fromPNGFile(const std::string& hostPath);
-    static std::shared_ptr<Bitmap> fromPNGData(const std::uint8_t* data, std::size_t size);
     // A PNG of the rectangle (x, y, w, h) of this bitmap; false or empty when it cannot be written.
     bool writePNGFile(const std::string& hostPath, int x, int y, int w, int h) const;
     std::vector<std::uint8_t> pngData(int x, int y, int w, int h) const;

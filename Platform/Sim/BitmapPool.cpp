@@ -11,9 +11,22 @@ BitmapPool& BitmapPool::frames() {
 
 std::shared_ptr<Bitmap> BitmapPool::take(int width, int height) {
     std::lock_guard lock(mutex_);
+    return takeLocked(width, height, {}, true);
+}
+
+std::shared_ptr<Bitmap> BitmapPool::takeAsIs(int width, int height, const std::vector<const Bitmap*>& preferred) {
+    std::lock_guard lock(mutex_);
+    return takeLocked(width, height, preferred, false);
+}
+
+std::shared_ptr<Bitmap> BitmapPool::takeLocked(int width, int height, const std::vector<const Bitmap*>& preferred, bool clear) {
+    auto isFree = [&](const std::shared_ptr<Bitmap>& b) { return b.use_count() == 1 && b->width == width && b->height == height; };
+    for (const Bitmap* wanted : preferred)
+        for (const auto& b : bitmaps_)
+            if (b.get() == wanted && isFree(b)) return b;
     for (const auto& b : bitmaps_) {
-        if (b.use_count() == 1 && b->width == width && b->height == height) {
-            std::fill(b->bytes.begin(), b->bytes.end(), 0);
+        if (isFree(b)) {
+            if (clear) std::fill(b->bytes.begin(), b->bytes.end(), 0);
             return b;
         }
     }

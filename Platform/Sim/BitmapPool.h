@@ -19,10 +19,14 @@ public:
     static BitmapPool& frames();
     // A transparent bitmap of the size, reused when one is free; empty for an empty size.
     std::shared_ptr<Bitmap> take(int width, int height);
+    // A bitmap of the size to draw over, holding whatever it held: the first of `preferred` that is
+    // free (its drawer knows what it shows), else any free one, else a new transparent one.
+    std::shared_ptr<Bitmap> takeAsIs(int width, int height, const std::vector<const Bitmap*>& preferred);
     // Lets go of every bitmap kept for reuse (those still in use stay with their holders).
     void clear();
 
 private:
+    std::shared_ptr<Bitmap> takeLocked(int width, int height, const std::vector<const Bitmap*>& preferred, bool clear);
     std::mutex mutex_;
     std::size_t capacity_;
     std::vector<std::shared_ptr<Bitmap>> bitmaps_;

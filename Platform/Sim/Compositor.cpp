@@ -34,19 +34,12 @@ void paint(cairo_t* cr, const Bitmap& picture, const CGRect& frame, double alpha
 
 BitmapRef Compositor::renderWindow(const WindowServer& server, std::uint32_t number) {
     auto window = server.window(number);
-    auto picture = server.picture(number);
-    if (!window || !picture || picture->isEmpty()) return nullptr;
+    auto picture = server.image(number);
+    if (!window || !picture) return nullptr;
     int w = PixelsFor(window->frame.size.width), h = PixelsFor(window->frame.size.height);
     if (w == 0 || h == 0) return nullptr;
-    // A picture already at the frame's size is the window as it shows: no copy.
-    if (picture->width == w && picture->height == h) return picture;
-    auto target = pool_.take(w, h);
-    cairo_surface_t* surface = surfaceOver(*target);
-    cairo_t* cr = cairo_create(surface);
-    paint(cr, *picture, CGRect::make(0, 0, w, h), 1);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    return target;
+    // Pixels already at the frame's size are the window as it shows: no copy.
+    return picture->render(CGRect::make(0, 0, picture->width(), picture->height()), w, h);
 }
 
 BitmapRef Compositor::renderArea(const WindowServer& server, const CGRect& area) {
@@ -67,8 +60,16 @@ BitmapRef Compositor::renderWindows(const WindowServer& server, const CGRect& ar
     // Back to front: the list is front first.
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         const Window& window = **it;
-        if (!window.frame.intersects(area)) continue;
-        if (auto picture = server.picture(window.number)) paint(cr, *picture, window.frame, window.alpha);
+        const CGRect& frame = window.frame;
+        CGRect shown = frame.intersection(area);
+        if (shown.isEmpty() || frame.isEmpty()) continue;
+        auto picture = server.image(window.number);
+        if (!picture) continue;
+        // Only the part inside the area is drawn, at the size it shows.
+        double sx = picture->width() / frame.size.width, sy = picture->height() / frame.size.height;
+        CGRect part = CGRect::make((shown.origin.x - frame.origin.x) * sx, (shown.origin.y - frame.origin.y) * sy, shown.size.width * sx,
+                                   shown.size.height * sy);
+        if (auto pixels = picture->render(part, PixelsFor(shown.size.width), PixelsFor(shown.size.height))) paint(cr, *pixels, shown, window.alpha);
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);

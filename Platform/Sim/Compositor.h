@@ -12,9 +12,9 @@ namespace mac::sim {
 
 class Machine;
 
-// What the screens show: the window server's pictures composed back to front, each scaled
-// (bilinear) to its window's frame with the window's opacity, over the desktop. Output bitmaps come
-// from a pool and are reused once their holders let go. Safe from any thread.
+// What the screens show: the window server's pictures composed back to front, each drawn at its
+// window's frame (what lies inside the area only) with the window's opacity, over the desktop.
+// Areas are drawn into bitmaps from a pool, reused once their holders let go. Safe from any thread.
 class Compositor {
 public:
     // One window at its frame's size in points; empty when it has no picture or no area.

@@ -1,84 +1,16 @@
 #include "Sim/WindowServer.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <limits>
-#include <tuple>
 
 namespace mac::sim {
 
 namespace {
-constexpr double kTitleBarHeight = 28;
-
 bool finite(const CGRect& r) {
     return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) && std::isfinite(r.size.height);
 }
-
-std::uint32_t premultiplied(std::uint32_t rgba) {
-    std::uint32_t a = rgba & 0xff;
-    auto channel = [&](int shift) { return (((rgba >> shift) & 0xff) * a + 127) / 255; };
-    return (a << 24) | (channel(24) << 16) | (channel(16) << 8) | channel(8);
-}
-
-BitmapRef solid(std::uint32_t rgba, int w, int h) {
-    // Windows of one colour and size share their pixels.
-    static std::mutex mutex;
-    static std::map<std::tuple<std::uint32_t, int, int>, std::weak_ptr<const Bitmap>> made;
-    std::lock_guard lock(mutex);
-    auto key = std::make_tuple(rgba, w, h);
-    if (auto shared = made[key].lock()) return shared;
-    auto bitmap = Bitmap::make(w, h);
-    std::uint32_t word = premultiplied(rgba);
-    for (int y = 0; y < bitmap->height; ++y) std::fill_n(bitmap->row(y), bitmap->width, word);
-    BitmapRef ref = bitmap;
-    made[key] = ref;
-    return ref;
-}
-
-// A page whose colour comes from the title, with a darker title bar carrying the title.
-BitmapRef fromTitle(const std::string& title, int w, int h, double scale) {
-    auto bitmap = Bitmap::make(w, h);
-    if (bitmap->isEmpty()) return bitmap;
-    std::uint32_t hash = 2166136261u;
-    for (unsigned char c : title) hash = (hash ^ c) * 16777619u;
-    double r = 0.55 + 0.4 * ((hash & 0xff) / 255.0), g = 0.55 + 0.4 * (((hash >> 8) & 0xff) / 255.0),
-           b = 0.55 + 0.4 * (((hash >> 16) & 0xff) / 255.0);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(bitmap->bytes.data(), CAIRO_FORMAT_ARGB32, w, h, bitmap->bytesPerRow);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, r, g, b);
-    cairo_paint(cr);
-    double bar = std::min<double>(kTitleBarHeight * scale, h);
-    cairo_set_source_rgb(cr, r * 0.6, g * 0.6, b * 0.6);
-    cairo_rectangle(cr, 0, 0, w, bar);
-    cairo_fill(cr);
-    if (!title.empty() && bar >= 12 * scale) {
-        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-        cairo_set_font_size(cr, 13 * scale);
-        cairo_text_extents_t extents;
-        cairo_text_extents(cr, title.c_str(), &extents);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_move_to(cr, std::max(8 * scale, (w - extents.width) / 2), bar / 2 + extents.height / 2);
-        cairo_show_text(cr, title.c_str());
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
-    return bitmap;
-}
 }  // namespace
-
-BitmapRef MakePicture(const PictureSource& source, const std::string& title, int width, int height, double scale) {
-    switch (source.kind) {
-        case PictureSource::Kind::none: return nullptr;
-        case PictureSource::Kind::solid: return solid(source.color, width, height);
-        case PictureSource::Kind::file: return Bitmap::fromPNGFile(source.file);
-        case PictureSource::Kind::title: return fromTitle(title, width, height, scale);
-    }
-    return nullptr;
-}
 
 namespace {
 // The first key, and the room left between neighbours: a key between two others is their middle.
@@ -261,12 +193,6 @@ bool WindowServer::update(std::uint32_t number, const std::function<void(Window&
         change(w);
         w.number = before->number;
         sanitize(w, before.get());
-        // A picture made from the source follows the window's size and title; a rendered one stays.
-        if (place->fromSource && (!(w.frame.size == before->frame.size) || w.title != before->title || w.source.kind != before->source.kind ||
-                                  w.source.color != before->source.color || w.source.file != before->source.file)) {
-            place->rendered = nullptr;
-            place->fromSource = false;
-        }
         if (w.ownerPid != before->ownerPid) {
             std::erase(byOwner_[before->ownerPid], place);
             if (byOwner_[before->ownerPid].empty()) byOwner_.erase(before->ownerPid);
@@ -335,42 +261,30 @@ bool WindowServer::orderRelative(std::uint32_t number, bool above, std::uint32_t
     });
 }
 
-BitmapRef WindowServer::picture(std::uint32_t number) const { return picture(number, std::optional<double>()); }
-
-BitmapRef WindowServer::picture(std::uint32_t number, double scale) const {
-    return picture(number, std::isfinite(scale) && scale > 0 ? std::optional(scale) : std::optional(1.0));
-}
-
-BitmapRef WindowServer::picture(std::uint32_t number, std::optional<double> scale) const {
+PictureRef WindowServer::image(std::uint32_t number, double scale) const {
     WindowRef w;
     {
         std::lock_guard lock(mutex_);
         auto it = find(number);
         if (it == order_.end()) return nullptr;
-        if (it->rendered && (!it->fromSource || !scale || it->scale == *scale)) return it->rendered;
+        if (it->rendered) return it->rendered;
         w = it->window;
     }
-    // Made outside the lock: a large page takes a moment.
-    double s = scale.value_or(1);
-    BitmapRef made = MakePicture(w->source, w->title, PixelsFor(w->frame.size.width * s), PixelsFor(w->frame.size.height * s), s);
-    std::lock_guard lock(mutex_);
-    auto it = find(number);
-    if (it == order_.end()) return made;
-    // Another thread may have made one at this scale or handed one in meanwhile: that one wins.
-    if (made && (!it->rendered || (it->fromSource && it->scale != s))) {
-        it->rendered = made;
-        it->fromSource = true;
-        it->scale = s;
-    }
-    return it->rendered ? it->rendered : made;
+    double s = std::isfinite(scale) && scale > 0 ? scale : 1;
+    return MakePicture(w->source, w->title, PixelsFor(w->frame.size.width * s), PixelsFor(w->frame.size.height * s), s);
+}
+
+BitmapRef WindowServer::picture(std::uint32_t number) const {
+    auto described = image(number);
+    return described ? described->bitmap() : nullptr;
 }
 
 bool WindowServer::setPicture(std::uint32_t number, BitmapRef picture) {
+    auto rendered = Picture::ofPixels(std::move(picture));
     std::lock_guard lock(mutex_);
     auto it = find(number);
     if (it == order_.end()) return false;
-    it->fromSource = false;
-    it->rendered = std::move(picture);
+    it->rendered = std::move(rendered);
     return true;
 }
 

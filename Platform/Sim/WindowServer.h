@@ -11,19 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Sim/Geometry.h"
 #include "Sim/Bitmap.h"
+#include "Sim/Geometry.h"
+#include "Sim/WindowPicture.h"
 
 namespace mac::sim {
-
-// What a window shows until its process renders it: nothing, a solid colour, a PNG file or a
-// picture made from its title (a coloured page with a title bar, the same for the same title).
-struct PictureSource {
-    enum class Kind { none, solid, file, title };
-    Kind kind = Kind::title;
-    std::uint32_t color = 0xffffffffu;  // 0xRRGGBBAA, for solid pictures
-    std::string file;                   // host path, for file pictures
-};
 
 // The title-bar buttons of a window; a window without one reports no such button.
 struct WindowButtons {
@@ -62,10 +54,10 @@ using WindowRef = std::shared_ptr<const Window>;
 
 // The machine's window server: the windows in one front-to-back order (by level, then by order
 // within a level), their pictures and the pointer. A window is found by its number, and the windows
-// of a process by their owner, without walking the others: each query costs what it returns.
-// Pictures are immutable shared bitmaps: made from the window's source on first request (or handed
-// in by the process that renders the window) and handed out without copying pixels. Safe from any
-// thread.
+// of a process by their owner, without walking the others: each query costs what it returns. A
+// window's picture is what its process handed in (immutable shared pixels, handed out without
+// copying), else its source's description, drawn only when a picture is captured or composited, at
+// the size asked for; nothing drawn from a source is kept. Safe from any thread.
 class WindowServer {
 public:
     void reset();
@@ -94,13 +86,13 @@ public:
     // Just in front of (above) or behind another window, taking its level.
     bool orderRelative(std::uint32_t number, bool above, std::uint32_t relativeTo);
 
-    // The picture: the rendered one when a process gave one, else made from the source at the
-    // frame's size in points; empty when there is no such window or nothing can be shown. A picture
-    // made from the source at another scale is what shows until a scale is asked for.
+    // The picture at `scale` pixels per point of the frame: the pixels the process handed in (as they
+    // were drawn), else the window's source described at the frame's size times the scale. Empty when
+    // there is no such window or nothing can be shown.
+    PictureRef image(std::uint32_t number, double scale = 1) const;
+    // The picture's pixels at one pixel per point: those handed in, else drawn now from the source
+    // at the frame's size (a file at its own size) and not kept.
     BitmapRef picture(std::uint32_t number) const;
-    // The same at the frame's size times the scale (a screen's backing scale) when the picture is
-    // made from the source; a picture a process handed in stays as it was drawn.
-    BitmapRef picture(std::uint32_t number, double scale) const;
     // The process that draws the window hands in what it drew (an empty ref returns to the source).
     bool setPicture(std::uint32_t number, BitmapRef picture);
 
@@ -133,14 +125,10 @@ private:
         // Where the window lies: keys grow from front to back, so the windows of one owner are put
         // in order without walking the others.
         std::uint64_t key = 0;
-        mutable BitmapRef rendered;  // handed in by the owner, or made from the source on demand
-        mutable bool fromSource = false;
-        mutable double scale = 1;  // of a picture made from the source
+        PictureRef rendered;  // handed in by the owner
     };
     using Order = std::list<Entry>;  // front to back; the windows of a level lie together
     using Place = Order::iterator;
-
-    BitmapRef picture(std::uint32_t number, std::optional<double> scale) const;
     // Runs `change` under the lock; when it reports a change, tells the change handler.
     bool mutate(const std::function<bool()>& change);
     // The window's place; the end of the order when there is no such window.
@@ -175,10 +163,5 @@ private:
     std::optional<Drag> drag_;
     std::function<void(std::uint32_t)> dragHandler_;
 };
-
-// The pixels a picture source gives for a size in points (made once per source and size where
-// that is cheap to share: solid colours).
-// `scale` is pixels per point: a title bar and its text keep their size in points.
-BitmapRef MakePicture(const PictureSource& source, const std::string& title, int width, int height, double scale = 1);
 
 }  // namespace mac::sim

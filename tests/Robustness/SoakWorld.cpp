@@ -120,7 +120,7 @@ void SoakWorld::build() {
         app.bundleIdentifier = "com.example." + name;
         app.path = "/Applications/" + name + ".app";
         mac::sim::installBundle(app.path, mac::Dictionary{{"CFBundleIdentifier", app.bundleIdentifier}, {"CFBundleExecutable", name}, {"CFBundleName", name}});
-        app.picture = mac::sim::MakePicture({}, name, kPictureWidth, kPictureHeight);
+        app.picture = mac::sim::MakePicture({}, name, kPictureWidth, kPictureHeight)->bitmap();
         apps_.push_back(std::move(app));
     }
     for (auto& app : apps_) launch(app);

@@ -4,6 +4,7 @@
 #include "AppKit/NSWindow.h"
 #include "ApplicationServices/AXUIElement.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "Foundation/UnicodeText.h"
 #include "KZFlipView.h"
 #include "KZKit/KZColor.h"
 #include "KZKit/KZSystemInfo.h"
@@ -32,6 +33,9 @@ constexpr CGFloat kBorderWidth = 3;
 constexpr CGFloat kButtonSide = 15;
 constexpr CGFloat kButtonGap = 5;
 constexpr CGFloat kFirstButtonX = 10;
+// More than a cell as wide as a screen shows: a title is cut to this before it is laid out.
+constexpr std::size_t kTitleCharacters = 512;
+constexpr std::size_t kMarksPerCharacter = 4;
 
 std::shared_ptr<mac::NSImageView> makeImageView() {
     auto view = mac::NSImageView::make();
@@ -195,7 +199,7 @@ void DisplayItem::reloadData() {
         app = window->app();
     }
     if (title.empty() && app && app->runningApp()) title = app->runningApp()->localizedName().value_or("");
-    titleLabel()->setStringValue(title);
+    titleLabel()->setStringValue(mac::PrefixOfGraphemeClusters(title, kTitleCharacters, kMarksPerCharacter));
     loadScreenshot();
     updateSelectionStyle();
     for (const auto& button : {quitBtn(), closeBtn(), miniBtn(), fullscreenBtn()}) button->setHidden(true);
@@ -208,10 +212,14 @@ void DisplayItem::loadScreenshot() {
     if (!model_) return;
     if (const auto& window = model_->windowModel()) {
         std::weak_ptr<DisplayItem> weak = weakSelf<DisplayItem>();
-        window->captureScreenshot(shotView()->frame().size, [weak, request](const mac::NSImageRef& image) {
-            auto me = weak.lock();
-            if (me && me->screenshotRequest_ == request) me->shotView()->setImage(image);
-        });
+        // Asked for at the pixels the picture's layer shows per point, so it arrives ready to show.
+        window->captureScreenshot(
+            shotView()->frame().size,
+            [weak, request](const mac::NSImageRef& image) {
+                auto me = weak.lock();
+                if (me && me->screenshotRequest_ == request) me->shotView()->setImage(image);
+            },
+            shotView()->renderingLayer()->contentsScale());
         return;
     }
     auto app = model_->appModel();

@@ -39,10 +39,12 @@ std::shared_ptr<Config> panelSettings() {
 
 DisplayViewController::~DisplayViewController() { kz::removeAllMonitors(*this); }
 
-CGFloat DisplayViewController::cellSide(float scale) {
+CGFloat DisplayViewController::cellSide(float scale, CGSize screenSize, CGSize visibleSize) {
     double s = scale;
     if (!std::isfinite(s) || s <= 0) s = Config::make()->desktopWindowSizeScale();
-    return kCellSide * s;
+    // One cell and the panel's insets within the visible frame, and one column by the width rule.
+    CGFloat fits = std::min({visibleSize.width - 2 * kSpacing, visibleSize.height - 2 * kSpacing, std::floor(screenSize.width - 80 - 20 + kSpacing) - kSpacing});
+    return std::max(0.0, std::min(kCellSide * s, fits));
 }
 
 std::size_t DisplayViewController::maxColumns(CGFloat screenWidth, CGFloat side) {
@@ -51,7 +53,7 @@ std::size_t DisplayViewController::maxColumns(CGFloat screenWidth, CGFloat side)
     return std::isfinite(columns) && columns >= 1 ? static_cast<std::size_t>(columns) : 1;
 }
 
-CGSize DisplayViewController::panelSize(CGSize screenSize, CGFloat side, std::size_t count) {
+CGSize DisplayViewController::panelSize(CGSize screenSize, CGSize visibleSize, CGFloat side, std::size_t count) {
     CGFloat c = side + kSpacing;
     std::size_t most = maxColumns(screenSize.width, side), columns = count;
     CGFloat height = side + 2 * kSpacing;
@@ -60,7 +62,15 @@ CGSize DisplayViewController::panelSize(CGSize screenSize, CGFloat side, std::si
         CGFloat rows = std::ceil(static_cast<double>(count) / static_cast<double>(most));
         height = std::min(rows * c - kSpacing + 2 * kSpacing, screenSize.height - 200);
     }
-    return {c * static_cast<CGFloat>(columns) - kSpacing + 2 * kSpacing, height};
+    CGFloat width = c * static_cast<CGFloat>(columns) - kSpacing + 2 * kSpacing;
+    // What does not fit the visible frame scrolls.
+    return {std::max(0.0, std::min(width, visibleSize.width)), std::max(0.0, std::min(height, visibleSize.height))};
+}
+
+CGFloat DisplayViewController::cellSideOn(std::shared_ptr<mac::NSScreen> screen) {
+    if (!screen) screen = mac::NSScreen::mainScreen();
+    CGSize frame = screen ? screen->frame().size : CGSize{}, visible = screen ? screen->visibleFrame().size : CGSize{};
+    return cellSide(panelSettings()->desktopWindowSizeScale(), frame, visible);
 }
 
 const std::shared_ptr<mac::NSVisualEffectView>& DisplayViewController::effectView() {
@@ -101,8 +111,9 @@ const std::shared_ptr<kz::KZCollectionView>& DisplayViewController::collectionVi
     collectionView_->setSelectHandler([weak](const kz::CollectionViewRef&, const kz::NSIndexPathSet& selection) {
         if (auto me = weak.lock()) me->activateItem(selection);
     });
-    collectionView_->setItemSizeHandler([](const kz::CollectionViewRef&, const kz::NSIndexPath&) {
-        CGFloat side = cellSide(panelSettings()->desktopWindowSizeScale());
+    collectionView_->setItemSizeHandler([weak](const kz::CollectionViewRef&, const kz::NSIndexPath&) {
+        auto me = weak.lock();
+        CGFloat side = cellSideOn(me ? me->screen_ : nullptr);
         return CGSize{side, side};
     });
     return collectionView_;
@@ -199,8 +210,7 @@ void DisplayViewController::reload(const Entries& data) {
     }
     if (!screen_ || !window) return;
     mac::CGRect frame = screen_->frame();
-    CGFloat side = cellSide(panelSettings()->desktopWindowSizeScale());
-    kz::setSize(window, panelSize(frame.size, side, dataArr_.size()));
+    kz::setSize(window, panelSize(frame.size, screen_->visibleFrame().size, cellSideOn(screen_), dataArr_.size()));
     kz::setCenter(window, {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
     window->orderFrontRegardless();
     mac::NSApplication::shared()->activate(true);

@@ -44,13 +44,16 @@ public:
     // when there are none.
     virtual void reload(const Entries& data);
 
-    // The side of a cell for the settings' scale; a scale that is not a positive number counts as
-    // the settings' default.
-    static mac::CGFloat cellSide(float scale);
+    // The side of a cell for the settings' scale on a screen of that frame and visible frame size;
+    // a scale that is not a positive number counts as the settings' default. A cell never grows
+    // past what the screen's visible frame holds with the panel's insets, nor past one column of the
+    // screen's width: a larger scale gives the largest cell that fits.
+    static mac::CGFloat cellSide(float scale, mac::CGSize screenSize, mac::CGSize visibleSize);
     // How many cells fit side by side on a screen of that width; never fewer than one.
     static std::size_t maxColumns(mac::CGFloat screenWidth, mac::CGFloat side);
-    // The panel's size for n entries (n > 0) on a screen of that size.
-    static mac::CGSize panelSize(mac::CGSize screenSize, mac::CGFloat side, std::size_t count);
+    // The panel's size for n entries (n > 0) on a screen of that size, never larger than its
+    // visible frame.
+    static mac::CGSize panelSize(mac::CGSize screenSize, mac::CGSize visibleSize, mac::CGFloat side, std::size_t count);
     // How many cells the grid's first row holds (0 when the layout places none).
     std::int64_t firstRowCount();
 
@@ -64,6 +67,8 @@ protected:
     DisplayViewController() = default;
 
 private:
+    // The cell side on that screen (the main one when absent) for the current settings.
+    static mac::CGFloat cellSideOn(std::shared_ptr<mac::NSScreen> screen);
     // The panel's keys; it keeps no reference to a controller.
     static void handleKeyDown(const mac::NSEventRef& event);
     // The entry behind a click on a cell becomes the target, and the switcher closes on it.

@@ -7,6 +7,7 @@
 #include "CoreGraphics/CGImage.h"
 #include "Dispatch/DispatchQueue.h"
 #include "Foundation/ProcessInfo.h"
+#include "Foundation/PropertyList.h"
 #include "KZKit/NSObject+KZNotification.h"
 #include "Main/AppManager/DisplayManager.h"
 #include "Main/Display/DisplayViewController.h"
@@ -24,7 +25,7 @@ mac::Value displayNumber(const std::shared_ptr<mac::NSScreen>& screen) {
 }
 
 std::string frameText(const mac::CGRect& r) {
-    auto n = [](double v) { return std::to_string(static_cast<long long>(v)); };
+    auto n = Reporter::numberText;
     return n(r.origin.x) + "," + n(r.origin.y) + " " + n(r.size.width) + "x" + n(r.size.height);
 }
 }  // namespace
@@ -44,12 +45,14 @@ std::optional<std::string> PanelSnapshots::write(const std::shared_ptr<mac::NSWi
     window->displayIfNeeded();
     auto image = mac::CGImage::make(window->picture());
     if (!image) return std::nullopt;
-    std::error_code ec;
-    std::filesystem::create_directories(*dir, ec);
+    auto png = image->pngData();
+    if (png.empty()) return std::nullopt;
     char name[64];
     std::snprintf(name, sizeof name, "panel-%03d-%s.png", ++sequence, label.c_str());
     std::string path = (std::filesystem::path(*dir) / name).string();
-    if (!image->writePNGFile(path)) return std::nullopt;
+    // Made beside it and renamed into place: whatever lies at the name (a link planted there, say)
+    // is replaced, never written through.
+    if (!mac::WriteHostFileAtomically(path, std::string(png.begin(), png.end()))) return std::nullopt;
     return path;
 }
 

@@ -9,6 +9,7 @@
 #include "AppKit/NSProgressIndicator.h"
 #include "KZHud/KZHudProgressView.h"
 #include "Sim/Machine.h"
+#include "Sim/PNGImage.h"
 #include "Testing/AppKitTest.h"
 
 using namespace mac;
@@ -165,7 +166,9 @@ TEST_F(KZHudTest, ThePanelIsRoundedInEitherStyle) {
         // As the screen shows it, through a PNG file.
         std::string file = rootFolder() + "/hud.png";
         ASSERT_TRUE(composite()->writePNGFile(file, 0, 0, static_cast<int>(window->frame().size.width), static_cast<int>(window->frame().size.height)));
-        auto picture = sim::Bitmap::fromPNGFile(file);
+        auto image = sim::PNGImage::open(file);
+        ASSERT_TRUE(image);
+        auto picture = image->bitmap();
         ASSERT_TRUE(picture);
         auto& panel = *hud->hudView();
         int covered = Luminance(at(picture, *window->contentView(), {5, 5}));

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 
 #include "Testing/Canvas.h"
+#include "Testing/HeapUsage.h"
 #include "Testing/MachineTest.h"
+#include "Testing/PNGWriter.h"
 
 using namespace mac;
 
@@ -74,4 +78,24 @@ TEST_F(NSImageTest, TheBestRepresentationCoversTheDestination) {
     EXPECT_EQ(image->CGImageForProposedRect(&sixteen), large->cgImage());
     EXPECT_EQ(image->CGImageForProposedRect(&twenty), large->cgImage());
     EXPECT_EQ(image->CGImageForProposedRect(&big), huge->cgImage());
+}
+
+TEST_F(NSImageTest, AFileImageIsDecodedOnlyAtTheSizeItIsDrawnAt) {
+    test::PNGSpec spec;  // 2048 × 2048 opaque grey pixels: 16 MiB decoded whole
+    spec.width = spec.height = 2048;
+    spec.colourType = 0;
+    spec.rowsAlike = true;
+    spec.pixel = [](int, int) { return std::array<std::uint16_t, 4>{128, 0, 0, 0}; };
+    ASSERT_TRUE(test::WritePNG(spec, host("/Users/tester/large.png")));
+    std::size_t before = test::HeapBytesInUse();
+    auto image = NSImage::makeWithContentsOfFile("/Users/tester/large.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), (CGSize{2048, 2048}));
+    test::Canvas canvas(32, 32, false);
+    image->drawInRect(CGRect::make(0, 0, 32, 32));
+    image->drawInRect(CGRect::make(0, 0, 32, 32));
+    EXPECT_EQ(canvas.pixel(16, 16), (RGBA8{128, 128, 128, 255}));
+    // What the image keeps, drawn twice, is the pixels it was drawn at.
+    std::size_t after = test::HeapBytesInUse();
+    EXPECT_LT(after - std::min(before, after), std::size_t(1) << 20);
 }

@@ -7,6 +7,7 @@
 #include "AppKit/NSWorkspace.h"
 #include "Dispatch/RunLoop.h"
 #include "Testing/MachineTest.h"
+#include "Testing/PNGWriter.h"
 
 using namespace mac;
 
@@ -143,6 +144,7 @@ TEST_F(NSRunningApplicationTest, IconIsTheBundlesIconFileElseTheGenericApplicati
         {"named but missing", Dictionary{{"CFBundleIconFile", "Missing"}}, nullptr, false},
         {"damaged", Dictionary{{"CFBundleIconFile", "Icon.icns"}}, "Icon.icns", false},
         {"none named", Dictionary{}, "Icon.png", false},
+        {"more pixels than an image may have", Dictionary{{"CFBundleIconFile", "Huge.png"}}, "Huge.png", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,10 +152,18 @@ TEST_F(NSRunningApplicationTest, IconIsTheBundlesIconFileElseTheGenericApplicati
         sim::installBundle(path, c.info);
         if (c.iconFile) {
             std::string file = host(path + "/Contents/Resources/" + c.iconFile);
-            if (std::string(c.iconFile).ends_with(".png"))
+            if (std::string(c.iconFile) == "Huge.png") {
+                test::PNGSpec huge;  // 4097 × 4096 grey pixels in a few kilobytes
+                huge.width = 4097;
+                huge.height = 4096;
+                huge.colourType = 0;
+                huge.rowsAlike = true;
+                ASSERT_TRUE(test::WritePNG(huge, file));
+            } else if (std::string(c.iconFile).ends_with(".png")) {
                 ASSERT_TRUE(pixels->writePNGFile(file, 0, 0, 64, 64));
-            else
+            } else {
                 std::ofstream(file) << "not an icon";
+            }
         }
         auto app = NSRunningApplication::runningApplicationWithProcessIdentifier(addApp("", c.name, path));
         auto icon = app->icon();

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
 #include "Dispatch/DispatchQueue.h"
+#include "Testing/HeapUsage.h"
 #include "Testing/MachineTest.h"
 
 using namespace mac;
@@ -32,7 +34,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(CGWindowImageTest, OneWindowComesAtItsScreensPixelSizeWithTheServersOwnPixels) {
+TEST_F(CGWindowImageTest, OneWindowComesAtItsScreensPixelSizeDrawnWhenItIsDrawn) {
     struct Case {
         const char* name;
         CGRect frame;  // window-server coordinates
@@ -51,9 +53,9 @@ TEST_F(CGWindowImageTest, OneWindowComesAtItsScreensPixelSizeWithTheServersOwnPi
         ASSERT_TRUE(image);
         EXPECT_EQ(image->width(), c.width);
         EXPECT_EQ(image->height(), c.height);
+        // The server keeps the window's description; the image is drawn only where it is drawn.
+        EXPECT_FALSE(image->holdsPixels());
         EXPECT_EQ(image->pixel(c.width / 2, c.height / 2), (RGBA8{0x33, 0x66, 0x99, 0xff}));
-        // No copy: the image is a window onto the server's picture.
-        EXPECT_EQ(image->bitmap(), machine().windowServer().picture(number));
     }
 }
 
@@ -98,7 +100,23 @@ TEST_F(CGWindowImageTest, BoundsInsideTheWindowCropAtItsScale) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 100);
     EXPECT_EQ(image->height(), 60);
-    EXPECT_EQ(image->bitmap(), machine().windowServer().picture(number));
+    EXPECT_EQ(image->pixel(50, 30), (RGBA8{0x33, 0x66, 0x99, 0xff}));
+}
+
+TEST_F(CGWindowImageTest, AHugeWindowCostsOnlyWhatIsDrawnOfIt) {
+    // 16,000 points square, mostly on the plain screen: a gigabyte of pixels at its full size.
+    auto number = addWindow(CGRect::make(0, 0, 16000, 16000));
+    std::size_t before = test::HeapBytesInUse();
+    auto image = CGWindowListCreateImageFromArray(CGRectNull, {number}, 1);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 16000);
+    auto shown = image->rendition(250, 250);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->pixel(125, 125), (RGBA8{0x33, 0x66, 0x99, 0xff}));
+    EXPECT_LT(test::HeapBytesInUse() - std::min(before, test::HeapBytesInUse()), std::size_t(16) << 20);
+    // Its pixels at full size are over the limit: no picture rather than an allocation failure.
+    EXPECT_FALSE(image->bitmap());
+    EXPECT_EQ(image->pixelWord(10, 10), 0u);
 }
 
 TEST_F(CGWindowImageTest, SeveralWindowsAreDrawnBackToFront) {
@@ -113,7 +131,7 @@ TEST_F(CGWindowImageTest, SeveralWindowsAreDrawnBackToFront) {
     EXPECT_EQ(image->pixel(350, 180), (RGBA8{0, 0, 255, 255}));
 }
 
-TEST_F(CGWindowImageTest, CapturesOnGlobalQueuesShareOnePicture) {
+TEST_F(CGWindowImageTest, CapturesOnGlobalQueuesEachGetTheWindow) {
     auto number = addWindow(CGRect::make(10, 20, 640, 480));
     std::mutex mutex;
     std::vector<CGImageRef> images;
@@ -131,6 +149,6 @@ TEST_F(CGWindowImageTest, CapturesOnGlobalQueuesShareOnePicture) {
     for (const auto& image : images) {
         ASSERT_TRUE(image);
         EXPECT_EQ(image->width(), 640);
-        EXPECT_TRUE(image->sharesPixelsWith(*images.front()));
+        EXPECT_EQ(image->pixel(320, 240), (RGBA8{0x33, 0x66, 0x99, 0xff}));
     }
 }

@@ -1,4 +1,8 @@
 #include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 
 #include "Dispatch/Clock.h"
 #include "Dispatch/DispatchQueue.h"
@@ -65,4 +69,51 @@ TEST_F(RunLoopTest, GlobalWorkHandsBackOnTheMainQueue) {
     });
     EXPECT_TRUE(runUntil([&] { return handedBack; }));
     EXPECT_FALSE(onMain);
+}
+
+TEST_F(RunLoopTest, VirtualTimeWaitsForOutsideWorkOnlyWithinItsPatience) {
+    double start = Clock::monotonic();
+    // Work that hands back lands at the virtual moment it was started.
+    std::optional<double> landed;
+    DispatchQueue::global().async([&] { DispatchQueue::main().async([&] { landed = Clock::monotonic() - start; }); });
+    DispatchQueue::main().asyncAfter(0.5, [] {});
+    runFor(1);
+    EXPECT_EQ(landed, 0.0);
+    // Work that never ends holds the clock no longer than the patience.
+    double patience = RunLoop::outsideWorkPatience();
+    RunLoop::setOutsideWorkPatience(0.2);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    DispatchQueue::global().async([&] {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+    });
+    bool due = false;
+    DispatchQueue::main().asyncAfter(0.5, [&] { due = true; });
+    runFor(1);
+    EXPECT_TRUE(due);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    DispatchGlobalDrain();
+    RunLoop::setOutsideWorkPatience(patience);
+}
+
+TEST_F(RunLoopTest, ADeadlineBeyondTheVirtualHorizonIsNeverReached) {
+    double start = Clock::monotonic();
+    bool far = false, near = false;
+    RunLoop::main().performAt(start + 1e300, [&] { far = true; });
+    // With nothing else due the loop returns instead of jumping the clock there.
+    EXPECT_TRUE(RunLoop::main().runMode(RunLoopDefaultMode, INFINITY));
+    EXPECT_FALSE(far);
+    EXPECT_EQ(Clock::monotonic(), start);
+    // A deadline within reach, however far, is reached.
+    RunLoop::main().performAt(start + 1e8, [&] { near = true; });
+    RunLoop::main().runMode(RunLoopDefaultMode, INFINITY);
+    EXPECT_TRUE(near);
+    EXPECT_FALSE(far);
+    EXPECT_EQ(Clock::monotonic(), start + 1e8);
 }

@@ -24,6 +24,35 @@ TEST(UnicodeText, GraphemeBoundariesKeepEachUserPerceivedCharacterWhole) {
     }
 }
 
+TEST(UnicodeText, APrefixOfCharactersKeepsThemWholeAndBoundsTheirMarks) {
+    const std::string acute = "\u0301", family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    auto repeat = [](const std::string& s, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t characters, marks;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"shorter than the limit", "Notes", 8, 2, "Notes"},
+        {"cut at the limit", "Documentation", 4, 2, "Docu"},
+        {"a joined emoji is one character", family + "ab", 2, 2, family + "a"},
+        {"marks past their limit go", "e" + repeat(acute, 5) + "x", 2, 2, "e" + repeat(acute, 2) + "x"},
+        {"a base with endless accents", "a" + repeat(acute, 100000), 3, 4, "a" + repeat(acute, 4)},
+        {"a long text", repeat("x", 1 << 20), 512, 4, repeat("x", 512)},
+        {"bytes that are not UTF-8 pass", "a\xff\xfe" "b", 8, 2, "a\xff\xfe" "b"},
+        {"nothing", "", 8, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PrefixOfGraphemeClusters(c.text, c.characters, c.marks), c.expected);
+    }
+}
+
 TEST(UnicodeText, SubstringsCountUTF16UnitsAndClampOutsideTheText) {
     const std::string text = "a😀bé";  // units: a, two for the emoji, b, é
     EXPECT_EQ(UTF16Length(text), 5u);

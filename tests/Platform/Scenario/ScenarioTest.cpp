@@ -7,11 +7,13 @@
 #include <fstream>
 
 #include "AppKit/NSEvent.h"
+#include "Dispatch/Clock.h"
 #include "Foundation/NSDistributedNotificationCenter.h"
 #include "Foundation/NSUserDefaults.h"
 #include "Foundation/PropertyList.h"
 #include "Sim/FilePanels.h"
 #include "Sim/HotKeyTable.h"
+#include "Sim/PNGImage.h"
 #include "Sim/Permissions.h"
 #include "Sim/SystemProcesses.h"
 #include "Testing/MachineTest.h"
@@ -343,6 +345,19 @@ TEST_F(ScenarioTest, TimelineRunsAtItsTimesOnTheMainLoop) {
                                                "quit app cn.mirelon.Zorvo", "done"}));
 }
 
+TEST_F(ScenarioTest, AnEventThatNeverComesDoesNotHoldTheTimelinesEnd) {
+    Scenario scenario = parsed(R"({"timeline": [{"at": 1, "type": "darkMode", "dark": true},
+                                                {"at": 1e300, "type": "darkMode", "dark": false}]})");
+    std::vector<std::string> heard;
+    scenario.scheduleTimeline([&](const ScenarioEvent& e) { heard.push_back(e.description()); }, [&] { heard.push_back("done"); });
+    double start = Clock::monotonic();
+    runFor(2);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1], "done");
+    EXPECT_TRUE(machine().darkMode());
+    EXPECT_EQ(Clock::monotonic(), start + 2);
+}
+
 TEST_F(ScenarioTest, WindowsGetTheirLevelAndPictureAndPictureFilesLieBesideTheScenario) {
     std::string folder = rootFolder() + "/scenarios";
     std::filesystem::create_directories(folder + "/shots");
@@ -499,9 +514,9 @@ TEST_F(ScenarioTest, BareExecutablesIconsAndSystemProcesses) {
     auto info = PropertyList::readFile(host("/Applications/Red.app/Contents/Info.plist"));
     ASSERT_TRUE(info && info->isDictionary());
     ASSERT_TRUE((*info->dictionary())["CFBundleIconFile"].string());
-    auto icon = Bitmap::fromPNGFile(host("/Applications/Red.app/Contents/Resources/" + *(*info->dictionary())["CFBundleIconFile"].string()));
-    ASSERT_TRUE(icon && !icon->isEmpty());
-    EXPECT_EQ(RGBA8Of(icon->pixel(5, 5)), (std::array<int, 4>{255, 0, 0, 255}));
+    auto icon = PNGImage::open(host("/Applications/Red.app/Contents/Resources/" + *(*info->dictionary())["CFBundleIconFile"].string()));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(RGBA8Of(icon->bitmap()->pixel(5, 5)), (std::array<int, 4>{255, 0, 0, 255}));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace zorvo {
 
-void ApplicationWindowModel::captureScreenshot(mac::CGSize size, std::function<void(const mac::NSImageRef&)> completion) {
+void ApplicationWindowModel::captureScreenshot(mac::CGSize size, std::function<void(const mac::NSImageRef&)> completion, mac::CGFloat scale) {
     if (!completion) return;
     if (!(size.width > 0 && size.height > 0)) return completion(nullptr);
     mac::CGSize window = this->size();
@@ -19,7 +19,7 @@ void ApplicationWindowModel::captureScreenshot(mac::CGSize size, std::function<v
     auto target = WindowScreenshot::targetSize(mode, size, this->size());
     if (!target) return completion(nullptr);
     auto keep = self<ApplicationWindowModel>();
-    WindowScreenshot::capture([keep] { return keep->knownWindowNumber(); }, mode, *target, std::move(completion));
+    WindowScreenshot::capture([keep] { return keep->knownWindowNumber(); }, mode, *target, scale, std::move(completion));
 }
 
 }  // namespace zorvo

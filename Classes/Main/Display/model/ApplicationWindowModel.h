@@ -83,9 +83,10 @@ public:
     // representation for that size.
     virtual mac::NSImageRef icon();
     // A picture of the window for an area of `size` points, sized by the settings' display mode and
-    // captured off the main thread; the completion runs once on the main thread, with nothing when no
-    // picture can be made (at once when the area or the window has no size).
-    virtual void captureScreenshot(mac::CGSize size, std::function<void(const mac::NSImageRef&)> completion);
+    // captured off the main thread, its pixels at `scale` per point (as the area shows them); the
+    // completion runs once on the main thread, with nothing when no picture can be made (at once when
+    // the area or the window has no size).
+    virtual void captureScreenshot(mac::CGSize size, std::function<void(const mac::NSImageRef&)> completion, mac::CGFloat scale = 1);
     virtual void operateWithType(OperateButtonType type);
     virtual void quitApp();
     virtual void closeWindow();

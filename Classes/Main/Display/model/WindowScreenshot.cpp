@@ -1,5 +1,6 @@
 #include "Main/Display/model/WindowScreenshot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CoreGraphics/CGWindowImage.h"
@@ -12,6 +13,8 @@ using mac::CGSize;
 namespace {
 bool hasArea(CGSize s) { return std::isfinite(s.width) && std::isfinite(s.height) && s.width > 0 && s.height > 0; }
 constexpr std::uint32_t kCGWindowImageBoundsIgnoreFraming = 1;
+// Whole pixels covering a length; never past the largest bitmap side.
+int pixels(double length) { return static_cast<int>(std::ceil(std::clamp(length, 1.0, 32768.0))); }
 }  // namespace
 
 std::optional<CGSize> targetSize(WindowDisplayMode mode, CGSize area, CGSize window) {
@@ -35,14 +38,16 @@ mac::CGImageRef cropToRatio(const mac::CGImageRef& image, double ratio) {
     return mac::CGImageCreateWithImageInRect(image, mac::CGRect::make(0, (h - w / ratio) / 2, w, w / ratio));
 }
 
-void capture(std::function<std::uint32_t()> windowNumber, WindowDisplayMode mode, CGSize target, Completion completion) {
-    mac::DispatchQueue::global().async([windowNumber = std::move(windowNumber), mode, target, completion = std::move(completion)] {
+void capture(std::function<std::uint32_t()> windowNumber, WindowDisplayMode mode, CGSize target, double scale, Completion completion) {
+    if (!std::isfinite(scale) || scale <= 0) scale = 1;
+    mac::DispatchQueue::global().async([windowNumber = std::move(windowNumber), mode, target, scale, completion = std::move(completion)] {
         auto image = mac::CGWindowListCreateImageFromArray(mac::CGRectNull, {windowNumber()}, kCGWindowImageBoundsIgnoreFraming);
         mac::NSImageRef picture;
         if (image) {
             if (mode == WindowDisplayMode::fill)
                 if (auto cropped = cropToRatio(image, target.width / target.height)) image = cropped;
-            picture = mac::NSImage::makeWithCGImage(image, target);
+            if (auto shown = image->rendition(pixels(target.width * scale), pixels(target.height * scale)))
+                picture = mac::NSImage::makeWithCGImage(shown, target);
         }
         mac::DispatchQueue::main().async([completion, picture] { completion(picture); });
     });

@@ -11,7 +11,8 @@
 namespace zorvo {
 
 // A window's picture for a cell: sized by the display mode, captured from the window server off
-// the main thread, cropped where the mode asks for it, handed back on the main queue.
+// the main thread, cropped where the mode asks for it and drawn at its shown size there, handed
+// back on the main queue.
 namespace WindowScreenshot {
 
 using Completion = std::function<void(const mac::NSImageRef&)>;
@@ -26,10 +27,12 @@ std::optional<mac::CGSize> targetSize(WindowDisplayMode mode, mac::CGSize area, 
 mac::CGImageRef cropToRatio(const mac::CGImageRef& image, double ratio);
 
 // On a global queue: reads the window number (0 when it cannot be read), captures exactly that
-// window, crops it for fill, and dispatches the completion to the main queue with an image of the
-// target size in points (the pixels stay as captured), or with nothing when no picture came. The
-// closures are kept alive until the completion has been dispatched.
-void capture(std::function<std::uint32_t()> windowNumber, WindowDisplayMode mode, mac::CGSize target, Completion completion);
+// window, crops it for fill, draws it at the size it is shown at (the target size times `scale`
+// pixels per point, the capture itself drawn only there and let go), and dispatches the completion
+// to the main queue with an image of the target size in points over those pixels, or with nothing
+// when no picture came. The main thread only hands the finished pixels on. The closures are kept
+// alive until the completion has been dispatched.
+void capture(std::function<std::uint32_t()> windowNumber, WindowDisplayMode mode, mac::CGSize target, double scale, Completion completion);
 
 }  // namespace WindowScreenshot
 

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <functional>
 
+#include "AppKit/NSTrackingArea.h"
 #include "Classes/Main/Display/PanelFixture.h"
 #include "Dispatch/DispatchQueue.h"
 #include "KZKit/NSObject+KZNotification.h"
+#include "QuartzCore/PixelRegion.h"
 
 using namespace mac;
 using zorvo::DisplayItem;
@@ -72,6 +74,28 @@ TEST_F(DisplayItemTest, CellsShowIconTitleAndPictureInTheirPlaces) {
     EXPECT_EQ(c->shotView()->image()->size(), (CGSize{240, 180}));
     EXPECT_TRUE(looksLike(cellPixel(panel_, 1, {10, 45}), {0, 0, 255, 255}));
     EXPECT_FALSE(looksLike(cellPixel(panel_, 1, {10, 235}), {0, 0, 255, 255}));
+}
+
+TEST_F(DisplayItemTest, ATitleIsCutToWhatACellCanShowBeforeItIsLaidOut) {
+    std::string accents, megabyte(1 << 20, 'x');
+    for (int i = 0; i < 100000; ++i) accents += "\u0301";
+    auto list = entriesOf(addApp("Typist", {{"a" + accents, CGRect::make(40, 60, 800, 600)}, {megabyte, CGRect::make(80, 90, 800, 600)}}));
+    auto panel = showPanel(list);
+    struct Case {
+        const char* name;
+        std::string title;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"a base with endless accents keeps a few", "a" + accents, "a" + accents.substr(0, 4 * 2)},
+        {"a megabyte keeps as many characters as a screen-wide cell shows", megabyte, megabyte.substr(0, 512)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int64_t index = list[0]->windowModel()->title() == c.title ? 0 : 1;
+        ASSERT_EQ(list[static_cast<std::size_t>(index)]->windowModel()->title(), c.title);
+        EXPECT_EQ(cell(panel, index)->titleLabel()->stringValue(), c.shown);
+    }
 }
 
 TEST_F(DisplayItemTest, SelectionStyleFollowsDefaultAndTarget) {
@@ -355,4 +379,53 @@ TEST_F(DisplayItemTest, ACellBeforeItsFirstLayoutAsksAgainWhenLaidOut) {
     window->contentView()->addSubview(item->view());
     commit();
     EXPECT_TRUE(runUntil([&] { return item->shotView()->image() != nullptr; }));
+}
+
+TEST_F(DisplayItemTest, ARestyleRedrawsOnlyTheCellsItChangesWithoutLayingThemOut) {
+    showThree();
+    config().setDefaultSelectWindowType(0);
+    select(0, 1, 2);
+    auto window = panel_->window();
+    struct Kept {
+        std::shared_ptr<CALayer> layer;
+        std::vector<std::shared_ptr<NSTrackingArea>> areas;
+    };
+    std::vector<Kept> before;
+    for (std::int64_t i = 0; i < 3; ++i) before.push_back({cell(panel_, i)->view()->layer(), cell(panel_, i)->view()->trackingAreas()});
+
+    // The target moves from the third cell to the second; the first (the default) keeps its style.
+    auto manager = DisplayManager::shared();
+    manager->setNextDisplayModel(entries_[1]);
+    kz::postNotification(manager, DisplayManager::NSNotificationNameChangeFocuesWindow);
+    for (std::int64_t i = 0; i < 3; ++i) EXPECT_FALSE(cell(panel_, i)->view()->needsLayout()) << "cell " << i << " is laid out again";
+    commit();
+    const auto& report = window->renderReport();
+    ASSERT_FALSE(report.redrawn.empty());
+    auto inCell = [&](const CALayer* layer, std::int64_t i) {
+        for (auto up = layer; up; up = up->superlayer().get())
+            if (up == before[static_cast<std::size_t>(i)].layer.get()) return true;
+        return false;
+    };
+    for (const CALayer* layer : report.redrawn) EXPECT_TRUE(inCell(layer, 1) || inCell(layer, 2)) << "a layer of no restyled cell is redrawn";
+    // What is composited again lies within the two cells, and takes in both of their borders.
+    auto pixels = [&](std::int64_t i) {
+        auto view = cell(panel_, i)->view();
+        CGRect r = view->convertRectToView(view->bounds(), nullptr);
+        return PixelRegion(CGRect::make(r.origin.x, window->frame().size.height - r.maxY(), r.size.width, r.size.height));
+    };
+    PixelRegion damaged, cells = pixels(1);
+    cells.add(pixels(2));
+    for (const auto& r : report.damage) damaged.add(PixelRegion(r));
+    EXPECT_TRUE(cells.contains(damaged));
+    EXPECT_TRUE(damaged.contains(pixels(1)) && damaged.contains(pixels(2)));
+    auto ctx = CGContext::makeBitmap(window->picture()->width, window->picture()->height);
+    window->frameView()->renderingLayer()->renderInOwnSpace(*ctx);
+    EXPECT_TRUE(ctx->takeImage()->bitmap()->bytes == window->picture()->bytes) << "the restyled panel differs from a full redraw";
+    // The cells keep their layers and tracking areas: nothing was made again.
+    for (std::int64_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cell(panel_, i)->view()->layer(), before[static_cast<std::size_t>(i)].layer);
+        EXPECT_EQ(cell(panel_, i)->view()->trackingAreas(), before[static_cast<std::size_t>(i)].areas);
+    }
+    EXPECT_TRUE(looksLike(border(1), kAccent)) << text(border(1));
 }

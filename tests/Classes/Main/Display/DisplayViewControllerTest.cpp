@@ -15,26 +15,35 @@ using zorvo::DisplayViewController;
 TEST(DisplayViewController, PanelSizeFollowsTheScreenAndTheCount) {
     struct Case {
         const char* name;
-        CGSize screen;
+        CGSize screen, visible;
         float scale;
         std::size_t count;
         CGSize expected;
     };
+    const CGSize laptop{1440, 900}, laptopVisible{1440, 875};
     const std::vector<Case> cases = {
-        {"three entries in one row", {1440, 900}, 1, 3, {790, 270}},
-        {"five fill the row", {1440, 900}, 1, 5, {1310, 270}},
-        {"seven take two rows", {1440, 900}, 1, 7, {1310, 530}},
-        {"many stop short of the screen's height", {1440, 600}, 1, 20, {1310, 400}},
-        {"half scale fits ten", {1440, 900}, 0.5f, 10, {1360, 145}},
-        {"a cell wider than the screen keeps one column", {1440, 900}, 10, 2, {2520, 700}},
-        {"scale zero is the default", {1440, 900}, 0, 3, {790, 270}},
-        {"negative scale is the default", {1440, 900}, -2, 3, {790, 270}},
-        {"scale not a number is the default", {1440, 900}, NAN, 3, {790, 270}},
-        {"infinite scale is the default", {1440, 900}, INFINITY, 3, {790, 270}},
+        {"three entries in one row", laptop, laptopVisible, 1, 3, {790, 270}},
+        {"five fill the row", laptop, laptopVisible, 1, 5, {1310, 270}},
+        {"seven take two rows", laptop, laptopVisible, 1, 7, {1310, 530}},
+        {"many stop short of the screen's height", {1440, 600}, {1440, 575}, 1, 20, {1310, 400}},
+        {"half scale fits ten", laptop, laptopVisible, 0.5f, 10, {1360, 145}},
+        {"a scale past the screen gives the largest cell that fits", laptop, laptopVisible, 10, 1, {875, 875}},
+        {"and that cell keeps one column", laptop, laptopVisible, 10, 2, {875, 700}},
+        {"any scale at all fits the visible frame", {1280, 800}, {1280, 775}, 1e30f, 1, {775, 775}},
+        {"a narrow screen holds one column of its width", {800, 1280}, {800, 1255}, 60, 1, {720, 720}},
+        {"a Dock at the side narrows the row", laptop, {1300, 875}, 1, 5, {1300, 270}},
+        {"scale zero is the default", laptop, laptopVisible, 0, 3, {790, 270}},
+        {"negative scale is the default", laptop, laptopVisible, -2, 3, {790, 270}},
+        {"scale not a number is the default", laptop, laptopVisible, NAN, 3, {790, 270}},
+        {"infinite scale is the default", laptop, laptopVisible, INFINITY, 3, {790, 270}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DisplayViewController::panelSize(c.screen, DisplayViewController::cellSide(c.scale), c.count), c.expected);
+        CGFloat side = DisplayViewController::cellSide(c.scale, c.screen, c.visible);
+        CGSize panel = DisplayViewController::panelSize(c.screen, c.visible, side, c.count);
+        EXPECT_EQ(panel, c.expected);
+        EXPECT_LE(panel.width, c.visible.width);
+        EXPECT_LE(panel.height, c.visible.height);
     }
     EXPECT_EQ(DisplayViewController::maxColumns(1440, 250), 5u);
     EXPECT_EQ(DisplayViewController::maxColumns(1440, 2500), 1u);
@@ -164,4 +173,22 @@ TEST_F(DisplayViewControllerLog, AGoneControllerLogsItsOwnClass) {
     auto texts = loggedTexts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find("DisplayViewController ["), std::string::npos) << texts[0];
+}
+
+TEST_F(DisplayViewControllerPanel, AHugeScaleGivesCellsAndPanelsThatFitTheirScreen) {
+    config().setDesktopWindowSizeScale(60);
+    auto list = entries(2);
+    for (std::size_t screenIndex : {0u, 1u}) {
+        SCOPED_TRACE(screenIndex);
+        auto panel = showPanel(list, screenIndex);
+        CGRect visible = screen(screenIndex)->visibleFrame();
+        CGRect frame = panel->window()->frame();
+        EXPECT_LE(frame.size.width, visible.size.width);
+        EXPECT_LE(frame.size.height, visible.size.height);
+        auto first = cell(panel, 0);
+        ASSERT_TRUE(first);
+        EXPECT_LE(first->view()->frame().size.width, visible.size.width - 20);
+        EXPECT_LE(first->view()->frame().size.height, visible.size.height - 20);
+        EXPECT_GT(first->view()->frame().size.width, 250) << "as large as fits, not the default";
+    }
 }

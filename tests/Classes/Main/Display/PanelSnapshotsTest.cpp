@@ -2,15 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "Classes/Main/Display/PanelFixture.h"
 #include "KZKit/NSObject+KZNotification.h"
 
 using namespace mac;
 using zorvo::DisplayManager;
+using zorvo::PanelSnapshots;
 
 namespace {
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
 class PanelSnapshotsTest : public zorvo::test::PanelFixture {
 protected:
     void SetUp() override {
@@ -59,4 +70,26 @@ TEST_F(PanelSnapshotsTest, APanelGetsOnePictureForTheMovesOfATurnAndWritingOneCh
     runFor(1);
     EXPECT_EQ(pictures(), 3u);
     EXPECT_EQ(manager->nextDisplayModel(), entries[1]);
+}
+
+TEST_F(PanelSnapshotsTest, APictureReplacesALinkPlantedAtItsNameAndLeavesItsTargetAlone) {
+    namespace fs = std::filesystem;
+    std::string victim = rootFolder() + "/victim.txt";
+    fs::create_directories(folder_);
+    std::ofstream(victim) << "precious";
+    // Whatever number the next picture takes, a link lies at its name.
+    for (int n = 1; n < 1000; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "panel-%03d-linked.png", n);
+        fs::create_symlink(victim, fs::path(folder_) / name);
+    }
+    auto window = makeWindow(CGRect::make(100, 100, 60, 40));
+    window->setBackgroundColor(NSColor::whiteColor());
+    auto path = PanelSnapshots::write(window, "linked");
+    ASSERT_TRUE(path);
+    EXPECT_EQ(contents(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(*path));
+    EXPECT_EQ(contents(*path).substr(0, 4), "\x89PNG");
+    // Nothing but the links and the one picture is left in the folder.
+    EXPECT_EQ(pictures(), 999u);
 }

@@ -30,19 +30,19 @@ protected:
 };
 }  // namespace
 
-TEST_F(ApplicationWindowModelScreenshot, PicturesHaveTheModesSizesAndTheCapturesPixels) {
+TEST_F(ApplicationWindowModelScreenshot, PicturesHaveTheModesSizesAndArePixelsAtTheirShownSize) {
     struct Case {
         WindowDisplayMode mode;
         CGSize window;
         CGSize size;     // in points
-        int pixelWidth;  // of the capture on the Retina screen (after a fill's crop)
+        int pixelWidth;  // as shown: one pixel per point of the area
     };
     const std::vector<Case> cases = {
-        {WindowDisplayMode::fitTopLeft, {1600, 900}, {250, 140.625}, 3200},
-        {WindowDisplayMode::fitTopRight, {1600, 900}, {250, 140.625}, 3200},
-        {WindowDisplayMode::fitCenter, {400, 800}, {125, 250}, 800},
-        {WindowDisplayMode::fill, {1600, 900}, {250, 250}, 1800},
-        {WindowDisplayMode::stretch, {1600, 900}, {250, 250}, 3200},
+        {WindowDisplayMode::fitTopLeft, {1600, 900}, {250, 140.625}, 250},
+        {WindowDisplayMode::fitTopRight, {1600, 900}, {250, 140.625}, 250},
+        {WindowDisplayMode::fitCenter, {400, 800}, {125, 250}, 125},
+        {WindowDisplayMode::fill, {1600, 900}, {250, 250}, 250},
+        {WindowDisplayMode::stretch, {1600, 900}, {250, 250}, 250},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));

@@ -84,11 +84,11 @@ protected:
         number_ = machine().windowServer().addWindow(w);
     }
     // Runs one capture to its completion on the main thread.
-    NSImageRef capture(WindowDisplayMode mode, CGSize target, std::uint32_t number) {
+    NSImageRef capture(WindowDisplayMode mode, CGSize target, double scale, std::uint32_t number) {
         bool done = false, onMain = false;
         NSImageRef result;
         auto mainThread = std::this_thread::get_id();
-        Shot::capture([number] { return number; }, mode, target, [&](const NSImageRef& image) {
+        Shot::capture([number] { return number; }, mode, target, scale, [&](const NSImageRef& image) {
             done = true;
             onMain = std::this_thread::get_id() == mainThread;
             result = image;
@@ -102,34 +102,52 @@ protected:
 };
 }  // namespace
 
-TEST_F(WindowScreenshotCapture, PicturesKeepTheCapturedPixelsAtTheTargetSize) {
+TEST_F(WindowScreenshotCapture, PicturesArriveDrawnAtTheSizeTheyShowAt) {
+    // What the process drew at the Retina screen's scale: red, green and blue thirds from the left.
+    auto drawn = sim::Bitmap::make(3200, 1800);
+    for (int y = 0; y < 1800; ++y)
+        for (int x = 0; x < 3200; ++x) drawn->row(y)[x] = x < 1067 ? sim::OpaquePixel(255, 0, 0) : x < 2133 ? sim::OpaquePixel(0, 255, 0) : sim::OpaquePixel(0, 0, 255);
+    ASSERT_TRUE(machine().windowServer().setPicture(number_, drawn));
+    const RGBA8 red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
     struct Case {
         const char* name;
         WindowDisplayMode mode;
         CGSize target;
+        double scale;
         int pixelWidth, pixelHeight;
+        RGBA8 left, right;  // at the picture's left and right edges, half way down
     };
     const std::vector<Case> cases = {
-        {"fitted", WindowDisplayMode::fitTopLeft, {250, 140.625}, 3200, 1800},
-        {"filled: the middle square of the capture", WindowDisplayMode::fill, {250, 250}, 1800, 1800},
-        {"stretched: the whole capture", WindowDisplayMode::stretch, {250, 250}, 3200, 1800},
+        {"fitted", WindowDisplayMode::fitTopLeft, {250, 140.625}, 1, 250, 141, red, blue},
+        {"filled: the middle square of the capture", WindowDisplayMode::fill, {250, 250}, 1, 250, 250, red, blue},
+        {"stretched: the whole capture", WindowDisplayMode::stretch, {250, 250}, 1, 250, 250, red, blue},
+        {"for an area drawn at twice its points", WindowDisplayMode::fill, {250, 250}, 2, 500, 500, red, blue},
     };
-    auto serverPicture = machine().windowServer().picture(number_, 2);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto image = capture(c.mode, c.target, number_);
+        auto image = capture(c.mode, c.target, c.scale, number_);
         ASSERT_TRUE(image);
         EXPECT_EQ(image->size(), c.target);
+        ASSERT_EQ(image->representations().size(), 1u);
         auto pixels = image->CGImageForProposedRect(nullptr);
         ASSERT_TRUE(pixels);
         EXPECT_EQ(pixels->width(), c.pixelWidth);
         EXPECT_EQ(pixels->height(), c.pixelHeight);
-        EXPECT_EQ(pixels->bitmap(), serverPicture);
+        // Only the shown pixels are kept: the capture itself is let go.
+        EXPECT_TRUE(pixels->holdsPixels());
+        EXPECT_NE(pixels->bitmap(), drawn);
+        EXPECT_EQ(pixels->pixel(1, c.pixelHeight / 2), c.left);
+        EXPECT_EQ(pixels->pixel(c.pixelWidth / 2, c.pixelHeight / 2), green);
+        EXPECT_EQ(pixels->pixel(c.pixelWidth - 2, c.pixelHeight / 2), c.right);
     }
+    // The fill's square is the capture's middle: its left edge lies at a third of the way in.
+    auto filled = capture(WindowDisplayMode::fill, {180, 180}, 1, number_)->CGImageForProposedRect(nullptr);
+    EXPECT_EQ(filled->pixel(static_cast<int>(180 * (1067.0 - 700) / 1800) - 2, 90), red);
+    EXPECT_EQ(filled->pixel(static_cast<int>(180 * (1067.0 - 700) / 1800) + 2, 90), green);
 }
 
 TEST_F(WindowScreenshotCapture, AWindowThatIsGoneCompletesWithNothing) {
-    EXPECT_FALSE(capture(WindowDisplayMode::fitTopLeft, {250, 140}, 0));
+    EXPECT_FALSE(capture(WindowDisplayMode::fitTopLeft, {250, 140}, 1, 0));
     machine().windowServer().removeWindow(number_);
-    EXPECT_FALSE(capture(WindowDisplayMode::fill, {250, 250}, number_));
+    EXPECT_FALSE(capture(WindowDisplayMode::fill, {250, 250}, 1, number_));
 }
