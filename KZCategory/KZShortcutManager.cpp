@@ -16,6 +16,7 @@
 #include "KZKit/FourCharCode.h"
 #include "KZKit/KZResources.h"
 #include "KZKit/PrintLine.h"
+#include "KZKit/PrivacyPanes.h"
 #include "KZKit/SystemAlertVolume.h"
 #include "KZKit/ModifierFlags.h"
 #include "KZKit/PointerRelease.h"
@@ -36,7 +37,6 @@ namespace {
 constexpr std::uint64_t kShiftBit = 0x20000, kOptionBit = 0x80000;
 constexpr CGEventMask kKeyDownMask = CGEventMaskBit(kCGEventKeyDown);
 constexpr double kTapMonitorInterval = 1.0;
-constexpr const char* kAccessibilityPane = "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
 
 // Option alone or with Shift, and nothing else above the device bits (no Function key either).
 bool isOptionShortcut(const KZShortcut& shortcut) { return ((shortcut.modifierFlags() | kShiftBit) & ~0xFFFFull) == (kOptionBit | kShiftBit); }

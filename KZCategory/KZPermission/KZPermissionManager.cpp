@@ -14,6 +14,7 @@
 #include "KZKit/KZResources.h"
 #include "KZKit/OnceValue.h"
 #include "KZKit/PointerRelease.h"
+#include "KZKit/PrivacyPanes.h"
 #include "KZPermission/KZPermissionViewController.h"
 #include "KZPermission/KZPermissionWindowController.h"
 #include "OSLog/LogFormat.h"
@@ -23,9 +24,6 @@ namespace kz {
 
 namespace {
 constexpr const char* kStringsTable = "KZPermissionManager";
-constexpr const char* kAccessibilityPane = "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
-constexpr const char* kScreenCapturePane = "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
-constexpr const char* kFullDiskAccessPane = "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
 constexpr double kTickSeconds = 1.0;
 
 void openLink(const char* link) {

@@ -33,6 +33,7 @@ struct CGRect {
     CGFloat width() const { return std::fabs(size.width); }
     CGFloat height() const { return std::fabs(size.height); }
     bool isEmpty() const { return size.width == 0 || size.height == 0; }
+    bool isFinite() const { return std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(size.width) && std::isfinite(size.height); }
     bool contains(const CGPoint& p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
     bool intersects(const CGRect& o) const {
         return !isEmpty() && !o.isEmpty() && minX() < o.maxX() && o.minX() < maxX() && minY() < o.maxY() && o.minY() < maxY();

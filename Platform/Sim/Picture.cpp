@@ -8,13 +8,9 @@
 namespace mac::sim {
 
 namespace {
-bool finite(const CGRect& r) {
-    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) && std::isfinite(r.size.height);
-}
-
 // The part of a rectangle inside w × h; empty when none is.
 CGRect inside(const CGRect& part, int w, int h) {
-    if (!finite(part)) return {};
+    if (!part.isFinite()) return {};
     double x0 = std::max(part.minX(), 0.0), y0 = std::max(part.minY(), 0.0);
     double x1 = std::min(part.maxX(), static_cast<double>(w)), y1 = std::min(part.maxY(), static_cast<double>(h));
     if (!(x1 > x0) || !(y1 > y0)) return {};

@@ -7,19 +7,13 @@
 namespace mac::sim {
 
 namespace {
-bool finite(const CGRect& r) {
-    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) && std::isfinite(r.size.height);
-}
-}  // namespace
-
-namespace {
 // The first key, and the room left between neighbours: a key between two others is their middle.
 constexpr std::uint64_t kFirstKey = std::uint64_t(1) << 62;
 constexpr std::uint64_t kKeyGap = std::uint64_t(1) << 20;
 
 // What an added or changed window may hold: a finite frame of no negative size, an opacity from 0 to 1.
 void sanitize(Window& w, const Window* before) {
-    if (!finite(w.frame)) w.frame = before ? before->frame : CGRect{};
+    if (!w.frame.isFinite()) w.frame = before ? before->frame : CGRect{};
     w.frame.size = {std::max(0.0, w.frame.size.width), std::max(0.0, w.frame.size.height)};
     if (before) w.alpha = std::isfinite(w.alpha) ? std::clamp(w.alpha, 0.0, 1.0) : before->alpha;
 }
