@@ -8,9 +8,9 @@ set(CMAKE_UNITY_BUILD ${ZORVO_UNITY})
 # A source that forgets an include can lean on a neighbour in its batch. The sanitizer build batches
 # differently, so such a source meets other neighbours there; -DZORVO_UNITY=OFF checks every one.
 if(ZORVO_SANITIZER)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 6)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 12)
 else()
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
 if(ZORVO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC takes a source included into a batch for a header and warns of its anonymous-namespace types.

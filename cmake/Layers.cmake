@@ -10,14 +10,10 @@ endfunction()
 
 # One GoogleTest executable per layer, run whole, in random order and twice over: a test that leans
 # on state another one left behind fails here. Under the sanitizers, several times slower, each
-# executable is split into shards (GoogleTest's own sharding) that ctest runs side by side; under
-# ThreadSanitizer the order is left to the other runs and each shard runs once. A suite given ONCE is
-# one long run of its own (the soak), repeated only in the plain build.
-if(ZORVO_SANITIZER STREQUAL "thread")
+# executable is split into shards (GoogleTest's own sharding) that ctest runs side by side, each
+# shard once: the order is left to the plain build's runs.
+if(ZORVO_SANITIZER)
   set(ZORVO_TEST_REPEAT 1)
-  set(ZORVO_TEST_SHARDS 4)
-elseif(ZORVO_SANITIZER)
-  set(ZORVO_TEST_REPEAT 2)
   set(ZORVO_TEST_SHARDS 4)
 else()
   set(ZORVO_TEST_REPEAT 2)
@@ -26,11 +22,6 @@ endif()
 # `layer` is the library the suite tests, or a test support library (zorvo_test_support) over it,
 # whose sources the suite leaves out of its own.
 function(zorvo_test_suite name dir layer)
-  cmake_parse_arguments(PARSE_ARGV 3 suite "ONCE" "" "")
-  set(repeat ${ZORVO_TEST_REPEAT})
-  if(suite_ONCE AND ZORVO_SANITIZER)
-    set(repeat 1)
-  endif()
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   get_target_property(support ${layer} ZORVO_TEST_SUPPORT_SOURCES)
   if(support)
@@ -45,13 +36,13 @@ function(zorvo_test_suite name dir layer)
   target_link_libraries(${name} PRIVATE ${layer} Testing GTest::gtest_main)
   zorvo_needs_at_run_time(${name} ${ZORVO_TOOL_TARGETS})
   if(ZORVO_TEST_SHARDS EQUAL 1)
-    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle --gtest_repeat=${repeat})
+    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle --gtest_repeat=${ZORVO_TEST_REPEAT})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "ZORVO_BUILD_DIR=${CMAKE_BINARY_DIR}")
     return()
   endif()
   math(EXPR last "${ZORVO_TEST_SHARDS} - 1")
   foreach(shard RANGE ${last})
-    add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_shuffle --gtest_repeat=${repeat})
+    add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_shuffle --gtest_repeat=${ZORVO_TEST_REPEAT})
     set_tests_properties(${name}.${shard} PROPERTIES ENVIRONMENT
       "ZORVO_BUILD_DIR=${CMAKE_BINARY_DIR};GTEST_TOTAL_SHARDS=${ZORVO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
