@@ -61,4 +61,20 @@ void shutDownMachine() {
     mac::Clock::useRealTime();
 }
 
+mac::sim::Process exampleApplication(int index) {
+    mac::sim::Process app;
+    app.bundleIdentifier = "com.example.App" + std::to_string(index);
+    app.localizedName = "App" + std::to_string(index);
+    app.bundlePath = "/Applications/App" + std::to_string(index) + ".app";
+    return app;
+}
+
+mac::sim::Window exampleWindow(std::int32_t ownerPid, int index) {
+    mac::sim::Window window;
+    window.ownerPid = ownerPid;
+    window.title = "Document " + std::to_string(index);
+    window.frame = mac::CGRect::make(40 + (index % 20) * 30, 60 + (index % 15) * 20, 640, 400);
+    return window;
+}
+
 }  // namespace zorvo::bench

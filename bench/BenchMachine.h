@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "Sim/Machine.h"
+
 // What the benchmarks that run the tool in-process share: a fresh simulated machine with the tool on
 // it, and its end.
 namespace zorvo::bench {
@@ -17,5 +19,10 @@ void bootMachine();
 // Stops the switcher controller, drops what the run loop and the global queues hold, resets the
 // machine and goes back to real time.
 void shutDownMachine();
+
+// The benchmarks' application number `index` (com.example.App<index>, in /Applications), and its
+// window number `index`: a 640 × 400 document, each a little off the one before.
+mac::sim::Process exampleApplication(int index);
+mac::sim::Window exampleWindow(std::int32_t ownerPid, int index);
 
 }  // namespace zorvo::bench

@@ -26,16 +26,9 @@ void boot(int applications) {
     zorvo::bench::bootMachine();
     auto& machine = sim::Machine::shared();
     for (int a = 0; a < applications; ++a) {
-        sim::Process app;
-        app.bundleIdentifier = "com.example.App" + std::to_string(a);
-        app.localizedName = "App" + std::to_string(a);
-        app.bundlePath = "/Applications/App" + std::to_string(a) + ".app";
+        sim::Process app = zorvo::bench::exampleApplication(a);
         app.menuBar = sim::StandardMenuBar(app.localizedName);
-        sim::Window window;
-        window.ownerPid = machine.addProcess(app);
-        window.title = "Document " + std::to_string(a);
-        window.frame = CGRect::make(40 + (a % 20) * 30, 60 + (a % 15) * 20, 640, 400);
-        machine.addWindow(window);
+        machine.addWindow(zorvo::bench::exampleWindow(machine.addProcess(app), a));
     }
     NSApplication::shared();
     RunLoop::main().runFor(0);

@@ -126,22 +126,14 @@ void boot(int windows, double callCost) {
     zorvo::bench::bootMachine();
     auto& machine = sim::Machine::shared();
     for (int a = 0; a < kApplications; ++a) {
-        sim::Process app;
-        app.bundleIdentifier = "com.example.App" + std::to_string(a);
-        app.localizedName = "App" + std::to_string(a);
-        app.bundlePath = "/Applications/App" + std::to_string(a) + ".app";
+        sim::Process app = zorvo::bench::exampleApplication(a);
         sim::installBundle(app.bundlePath, Dictionary{{"CFBundleIdentifier", app.bundleIdentifier}, {"CFBundleExecutable", app.localizedName}});
         auto pid = machine.addProcess(app);
         // What the application has drawn, at the screen's backing scale; its windows look alike, so
         // two thousand of them need no gigabytes.
         auto picture = sim::MakePicture({}, app.localizedName, 1280, 800, 2)->bitmap();
-        for (int w = a; w < windows; w += kApplications) {
-            sim::Window window;
-            window.ownerPid = pid;
-            window.title = "Document " + std::to_string(w);
-            window.frame = CGRect::make(40 + (w % 20) * 30, 60 + (w % 15) * 20, 640, 400);
-            machine.windowServer().setPicture(machine.addWindow(window), picture);
-        }
+        for (int w = a; w < windows; w += kApplications)
+            machine.windowServer().setPicture(machine.addWindow(zorvo::bench::exampleWindow(pid, w)), picture);
     }
     NSApplication::shared();
     NSFont::warmUp();
