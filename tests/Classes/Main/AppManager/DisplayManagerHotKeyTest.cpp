@@ -24,16 +24,7 @@ protected:
                                    kFunction = mac::NSEventModifierFlagFunction;
 
     // Notes' window focused before Mail's: the switch starts on Mail's "Inbox".
-    void twoWindows() {
-        auto notes = runApp("com.apple.Notes", "/Applications/Notes.app");
-        auto mail = runApp("com.apple.mail", "/Applications/Mail.app");
-        addWindow(notes, "Groceries", {100, 100, 600, 400});
-        addWindow(mail, "Inbox", {200, 150, 900, 600});
-        manager()->start();
-        focus(notes, 10);
-        focus(mail, 20);
-        mail_ = mail;
-    }
+    void twoWindows() { mail_ = notesAndMail().mail; }
     std::string targetTitle() {
         auto target = manager()->nextDisplayModel();
         return target && target->windowModel() ? target->windowModel()->title() : "";

@@ -14,24 +14,7 @@ namespace {
 
 using test::SwitcherTest;
 
-class DisplayManagerTest : public SwitcherTest {
-protected:
-    struct NotesAndMail {
-        std::shared_ptr<mac::NSRunningApplication> notes, mail;
-    };
-    // Notes with "Groceries" and Mail with "Inbox", tracked by a started manager; Inbox was focused
-    // last. Settings the manager reads at its start are made before.
-    NotesAndMail notesAndMail() {
-        auto notes = runApp("com.apple.Notes", "/Applications/Notes.app");
-        auto mail = runApp("com.apple.mail", "/Applications/Mail.app");
-        addWindow(notes, "Groceries", {100, 100, 600, 400});
-        addWindow(mail, "Inbox", {200, 150, 900, 600});
-        manager()->start();
-        focus(notes, 10);
-        focus(mail, 20);
-        return {notes, mail};
-    }
-};
+class DisplayManagerTest : public SwitcherTest {};
 
 TEST_F(DisplayManagerTest, TracksUsableApplicationsOnly) {
     struct Case {

@@ -49,6 +49,17 @@ std::shared_ptr<ApplicationModel> SwitcherTest::modelOf(const std::shared_ptr<ma
     return nullptr;
 }
 
+SwitcherTest::NotesAndMail SwitcherTest::notesAndMail() {
+    auto notes = runApp("com.apple.Notes", "/Applications/Notes.app");
+    auto mail = runApp("com.apple.mail", "/Applications/Mail.app");
+    addWindow(notes, "Groceries", {100, 100, 600, 400});
+    addWindow(mail, "Inbox", {200, 150, 900, 600});
+    manager()->start();
+    focus(notes, 10);
+    focus(mail, 20);
+    return {notes, mail};
+}
+
 void SwitcherTest::focus(const std::shared_ptr<mac::NSRunningApplication>& app, double time) {
     auto model = modelOf(app);
     ASSERT_NE(model, nullptr);

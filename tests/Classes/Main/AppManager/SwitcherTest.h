@@ -44,6 +44,12 @@ protected:
     // The application's windows found now, the first stamped with that focus time.
     void focus(const std::shared_ptr<mac::NSRunningApplication>& app, double time);
     void grantScreenRecording(bool granted);
+    struct NotesAndMail {
+        std::shared_ptr<mac::NSRunningApplication> notes, mail;
+    };
+    // Notes with "Groceries" and Mail with "Inbox", tracked by a started manager; Inbox was focused
+    // last. Settings the manager reads at its start are made before.
+    NotesAndMail notesAndMail();
 
     // Option-Tab pressed and let go of Tab while Option stays held, and the main queue run.
     void pressHotKey();
