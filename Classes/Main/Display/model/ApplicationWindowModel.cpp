@@ -117,7 +117,9 @@ std::optional<mac::CGPoint> ApplicationWindowModel::position() {
 
 void ApplicationWindowModel::forgetNoticeKeptFacts() {
     hearsTitle_ = hearsResize_ = hearsMove_ = hearsDestruction_ = false;
-    title_.keptByNotice = size_.keptByNotice = position_.keptByNotice = false;
+    title_ = {};
+    size_ = {};
+    position_ = {};
 }
 
 bool ApplicationWindowModel::hasButtonOrMenuItem(const std::string& button, std::int64_t modifiers, const std::string& cmdChar) {
@@ -266,17 +268,16 @@ void ApplicationWindowModel::handleNotification(const std::string& notification)
         if (notification != notice) continue;
         if (type == ApplicationWindowNotificationType::moved) {
             lastMousePoint_ = mac::NSEvent::mouseLocation();
-            position_.keptByNotice = false;
+            position_ = {};
         }
-        if (type == ApplicationWindowNotificationType::titleChanged) title_.keptByNotice = false;
+        // What the notice says changed is no longer known: reports leave it out until it is read again.
+        if (type == ApplicationWindowNotificationType::titleChanged) title_ = {};
         if (type == ApplicationWindowNotificationType::resized && elementWrapper_) {
             // The size logged is the size kept.
             auto size = elementWrapper_->sizeValue();
-            if (size)
-                size_ = {size, ListBuilding::current(), hearsResize_};
-            else
-                size_.keptByNotice = false;
-            KZLOG(kz::KZLogStyle::default_(), "window resized", size.value_or(mac::CGSize{}).width, size.value_or(mac::CGSize{}).height);
+            size_ = size ? Fact<mac::CGSize>{size, ListBuilding::current(), hearsResize_} : Fact<mac::CGSize>{};
+            mac::CGSize logged = size.value_or(mac::CGSize{});
+            KZLOG(kz::KZLogStyle::default_(), "window resized", logged.width, logged.height);
         }
         report(type);
         return;

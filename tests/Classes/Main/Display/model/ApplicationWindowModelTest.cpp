@@ -121,11 +121,14 @@ TEST_F(ApplicationWindowModelTest, FactsAreReadOncePerBuildingAndAFailedReadIsNo
     EXPECT_EQ(callsOf(everyFact), 0u);
     machine().windowServer().update(t.number, [](mac::sim::Window& w) { w.title = "Renamed"; });
     runFor(0);  // the notice is heard, and the building ends with the pass
+    // Reports name no title the notice said changed until it is read again.
+    EXPECT_EQ(t.window->knownTitle(), std::nullopt);
     ListBuilding::begin();
     fail(t.pid, t.number, "AXTitle", mac::sim::AXFault::Call::read);
     EXPECT_EQ(t.window->title(), "Notes");
     ax.clearFaults();
     EXPECT_EQ(t.window->title(), "Renamed");
+    EXPECT_EQ(t.window->knownTitle(), "Renamed");
     EXPECT_EQ(callsOf([&] { t.window->title(); }), 0u);
 
     // Trust withdrawn, and given back: the notices may have gone unheard meanwhile.
