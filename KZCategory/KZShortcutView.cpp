@@ -22,7 +22,7 @@ constexpr const char* kComponent = "KZShortcutManager";
 constexpr std::uint16_t kDelete = 51, kForwardDelete = 117, kEscape = 53, kQ = 12, kW = 13;
 constexpr std::uint64_t kCommandOnly = NSEventModifierFlagCommand;
 constexpr CGFloat kIconWidth = 12, kIconHeight = 15;
-constexpr double kToastSeconds = 1.0;
+constexpr double kRefusalToastSeconds = 1.0;
 }  // namespace
 
 MAC_OBJECT_IMPL(KZShortcutView, NSView, [](ObjCClass& c) {
@@ -156,7 +156,7 @@ void KZShortcutView::handleMouseDown(const NSEventRef& event) {
 
 void KZShortcutView::refuse(const std::string& key) {
     NSBeep();
-    KZHud::showError(KZShortcutManager::localizedString(key), window(), kToastSeconds, nullptr);
+    KZHud::showError(KZShortcutManager::localizedString(key), window(), kRefusalToastSeconds, nullptr);
 }
 
 NSEventRef KZShortcutView::handleKeyEvent(const NSEventRef& event) {

@@ -31,15 +31,15 @@ MAC_OBJECT_IMPL(NSRunningApplication, NSObject, [](ObjCClass& c) {
 })
 
 namespace {
-struct Registry {
+struct ApplicationRegistry {
     std::mutex mutex;
     std::map<std::int32_t, std::weak_ptr<NSRunningApplication>> objects;
     std::mutex checkInMutex;
     std::optional<std::int32_t> checkedIn;  // the pid this process took when it checked in
 };
 
-std::shared_ptr<Registry> registry() {
-    static const SharedInstance<Registry> instance([] { return std::make_shared<Registry>(); });
+std::shared_ptr<ApplicationRegistry> applicationRegistry() {
+    static const SharedInstance<ApplicationRegistry> instance([] { return std::make_shared<ApplicationRegistry>(); });
     return instance.get();
 }
 
@@ -64,8 +64,8 @@ std::shared_ptr<NSRunningApplication> NSRunningApplication::currentApplication()
     auto& machine = sim::Machine::shared();
     if (auto pid = machine.currentProcess())
         if (auto app = runningApplicationWithProcessIdentifier(*pid)) return app;
-    auto registered = registry();
-    Registry& r = *registered;
+    auto registered = applicationRegistry();
+    ApplicationRegistry& r = *registered;
     std::int32_t pid;
     {
         // Only once: after this process has quit it stays quit rather than checking in again.
@@ -91,8 +91,8 @@ NSRunningApplication::NSRunningApplication(const sim::ProcessRef& process) : pid
 }
 
 std::shared_ptr<NSRunningApplication> NSRunningApplication::forProcess(const sim::ProcessRef& process) {
-    auto registered = registry();
-    Registry& r = *registered;
+    auto registered = applicationRegistry();
+    ApplicationRegistry& r = *registered;
     std::lock_guard lock(r.mutex);
     auto& slot = r.objects[process->pid];
     if (auto app = slot.lock()) {

@@ -13,14 +13,14 @@ namespace mac {
 MAC_OBJECT_IMPL(NSScreen, NSObject)
 
 namespace {
-struct Cache {
+struct ScreenCache {
     std::mutex mutex;
     std::vector<sim::Screen> seen;
     std::vector<std::shared_ptr<NSScreen>> objects;
 };
 
-Cache& cache() {
-    static const SharedInstance<Cache> instance([] { return std::make_shared<Cache>(); });
+ScreenCache& screenCache() {
+    static const SharedInstance<ScreenCache> instance([] { return std::make_shared<ScreenCache>(); });
     return *instance.get();
 }
 
@@ -53,14 +53,14 @@ std::string NSScreen::localizedName() const { return screen_.builtIn ? "Built-in
 
 std::vector<std::shared_ptr<NSScreen>> NSScreen::screens() {
     screensDidChange();
-    Cache& c = cache();
+    ScreenCache& c = screenCache();
     std::lock_guard lock(c.mutex);
     return c.objects;
 }
 
 void NSScreen::screensDidChange() {
     auto now = sim::Machine::shared().screens();
-    Cache& c = cache();
+    ScreenCache& c = screenCache();
     bool changed;
     {
         std::lock_guard lock(c.mutex);

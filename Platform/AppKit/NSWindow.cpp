@@ -33,7 +33,7 @@ constexpr CGFloat kButtonGap = 6;
 constexpr CGFloat kButtonInset = 8;
 
 // This application's windows, in the order they were made, and its key and main ones.
-struct Registry {
+struct WindowRegistry {
     std::vector<std::weak_ptr<NSWindow>> windows;
     std::weak_ptr<NSWindow> key;
     std::weak_ptr<NSWindow> main;
@@ -42,8 +42,8 @@ struct Registry {
     std::optional<CGPoint> pointer;
 };
 
-Registry& registry() {
-    static const SharedInstance<Registry> instance([] { return std::make_shared<Registry>(); });
+WindowRegistry& windowRegistry() {
+    static const SharedInstance<WindowRegistry> instance([] { return std::make_shared<WindowRegistry>(); });
     return *instance.get();
 }
 
@@ -51,7 +51,7 @@ sim::WindowServer& server() { return sim::Machine::shared().windowServer(); }
 
 // The pointer as this application knows it: where its last pointer event left it, else where the
 // machine has it.
-CGPoint seenPointer() { return registry().pointer.value_or(server().pointerLocation()); }
+CGPoint seenPointer() { return windowRegistry().pointer.value_or(server().pointerLocation()); }
 
 // A window of this application that the window server moved on a drag follows it on the main loop.
 [[maybe_unused]] const bool kFollowsServerDrags = [] {
@@ -71,13 +71,13 @@ CGRect sanitized(const CGRect& frame) {
 void schedulePass() {
     [[maybe_unused]] static const bool observing = [] {
         RunLoop::main().addPassObserver([] {
-            if (!registry().passScheduled) return;
-            registry().passScheduled = false;
+            if (!windowRegistry().passScheduled) return;
+            windowRegistry().passScheduled = false;
             for (const auto& window : NSWindow::windows()) window->displayIfNeeded();
         });
         return true;
     }();
-    registry().passScheduled = true;
+    windowRegistry().passScheduled = true;
 }
 }  // namespace
 
@@ -110,7 +110,7 @@ void NSWindow::initWithContentRect(const CGRect& contentRect, std::uint64_t styl
     frameView_->setWindowOfSubtree(me);
     placeOnServer();
     layoutFrameView();
-    registry().windows.push_back(me);
+    windowRegistry().windows.push_back(me);
 }
 
 NSWindow::~NSWindow() {
@@ -118,14 +118,14 @@ NSWindow::~NSWindow() {
 }
 
 std::shared_ptr<NSWindow> NSWindow::withWindowNumber(std::int64_t number) {
-    for (const auto& weak : registry().windows)
+    for (const auto& weak : windowRegistry().windows)
         if (auto w = weak.lock(); w && w->number_ == number && !w->closed_) return w;
     return nullptr;
 }
 
 std::vector<std::shared_ptr<NSWindow>> NSWindow::windows() {
     std::unordered_map<std::uint32_t, std::shared_ptr<NSWindow>> mine;
-    for (const auto& weak : registry().windows)
+    for (const auto& weak : windowRegistry().windows)
         if (auto w = weak.lock(); w && !w->closed_) mine.emplace(static_cast<std::uint32_t>(w->number_), w);
     // Front to back as the window server orders them; only this process's windows are looked at.
     std::vector<std::shared_ptr<NSWindow>> ordered;
@@ -136,12 +136,12 @@ std::vector<std::shared_ptr<NSWindow>> NSWindow::windows() {
 }
 
 std::shared_ptr<NSWindow> NSWindow::keyWindow() {
-    auto key = registry().key.lock();
+    auto key = windowRegistry().key.lock();
     return key && key->isKeyWindow() ? key : nullptr;
 }
 
 std::shared_ptr<NSWindow> NSWindow::mainWindow() {
-    auto main = registry().main.lock();
+    auto main = windowRegistry().main.lock();
     return main && main->isMainWindow() ? main : nullptr;
 }
 
@@ -381,7 +381,7 @@ void NSWindow::orderOut(const ObjectRef&) {
     visible_ = false;
     for (const auto& child : children_) child->orderOut();
     server().update(static_cast<std::uint32_t>(number_), [](sim::Window& w) { w.onScreen = false; });
-    Registry& r = registry();
+    WindowRegistry& r = windowRegistry();
     bool wasKey = r.key.lock().get() == this, wasMain = r.main.lock().get() == this;
     if (wasKey) resignKey();
     if (wasMain) {
@@ -409,35 +409,35 @@ void NSWindow::makeKeyAndOrderFront(const ObjectRef& sender) {
 }
 
 void NSWindow::makeKeyWindow() {
-    if (closed_ || !canBecomeKeyWindow() || registry().key.lock().get() == this) return;
-    if (auto old = registry().key.lock()) old->resignKey();
+    if (closed_ || !canBecomeKeyWindow() || windowRegistry().key.lock().get() == this) return;
+    if (auto old = windowRegistry().key.lock()) old->resignKey();
     becomeKey();
     if (canBecomeMainWindow()) makeMainWindow();
 }
 
 void NSWindow::becomeKey() {
-    registry().key = self<NSWindow>();
+    windowRegistry().key = self<NSWindow>();
     post(NSWindowDidBecomeKeyNotification);
     needsCommit_ = true;
     setNeedsUpdate();
 }
 
 void NSWindow::resignKey() {
-    registry().key.reset();
+    windowRegistry().key.reset();
     post(NSWindowDidResignKeyNotification);
 }
 
 void NSWindow::makeMainWindow() {
-    if (closed_ || !canBecomeMainWindow() || registry().main.lock().get() == this) return;
-    if (auto old = registry().main.lock()) old->post(NSWindowDidResignMainNotification);
-    registry().main = self<NSWindow>();
+    if (closed_ || !canBecomeMainWindow() || windowRegistry().main.lock().get() == this) return;
+    if (auto old = windowRegistry().main.lock()) old->post(NSWindowDidResignMainNotification);
+    windowRegistry().main = self<NSWindow>();
     post(NSWindowDidBecomeMainNotification);
 }
 
 // Key status needs the application to be the active one, as on macOS.
-bool NSWindow::isKeyWindow() const { return registry().key.lock().get() == this && NSApplication::shared()->isActive(); }
+bool NSWindow::isKeyWindow() const { return windowRegistry().key.lock().get() == this && NSApplication::shared()->isActive(); }
 
-bool NSWindow::isMainWindow() const { return registry().main.lock().get() == this && NSApplication::shared()->isActive(); }
+bool NSWindow::isMainWindow() const { return windowRegistry().main.lock().get() == this && NSApplication::shared()->isActive(); }
 
 bool NSWindow::canBecomeKeyWindow() const { return (styleMask_ & (NSWindowStyleMaskTitled | NSWindowStyleMaskResizable)) != 0; }
 
@@ -460,7 +460,7 @@ void NSWindow::close() {
     server().removeWindow(static_cast<std::uint32_t>(number_));
     picture_.reset();
     renderer_.reset();
-    std::erase_if(registry().windows, [&](const std::weak_ptr<NSWindow>& w) { return w.expired() || w.lock().get() == this; });
+    std::erase_if(windowRegistry().windows, [&](const std::weak_ptr<NSWindow>& w) { return w.expired() || w.lock().get() == this; });
 }
 
 // --- responders ---
@@ -634,7 +634,7 @@ void NSWindow::forgetTrackingAreas() {
 void NSWindow::trackPointer(CGPoint location, NSEventType type) {
     bool moving = type == NSEventTypeMouseMoved, dragging = type == NSEventTypeLeftMouseDragged;
     CGPoint from = seenPointer();
-    registry().pointer = location;
+    windowRegistry().pointer = location;
     // A click or a scroll where the pointer already was is no motion.
     if (!moving && !dragging && from == location) return;
     struct Change {

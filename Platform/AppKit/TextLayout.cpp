@@ -25,14 +25,14 @@ struct KeyHash {
     }
 };
 
-struct Cache {
+struct LayoutCache {
     std::mutex mutex;
     std::list<std::pair<TextLayoutKey, std::shared_ptr<TextLayout>>> order;  // most recent first
     std::unordered_map<TextLayoutKey, decltype(order)::iterator, KeyHash> index;
 };
 
-Cache& cache() {
-    static Cache* c = new Cache();
+LayoutCache& layoutCache() {
+    static LayoutCache* c = new LayoutCache();
     return *c;
 }
 
@@ -63,7 +63,7 @@ PangoContext* TextLayout::pangoContext() {
 }
 
 std::shared_ptr<TextLayout> TextLayout::get(const TextLayoutKey& key) {
-    Cache& c = cache();
+    LayoutCache& c = layoutCache();
     std::lock_guard lock(c.mutex);
     auto it = c.index.find(key);
     if (it != c.index.end()) {

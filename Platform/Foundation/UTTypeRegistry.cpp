@@ -116,7 +116,7 @@ const std::vector<std::pair<std::string, std::string>>& shortForms() {
 }
 
 constexpr const char* kDynamicPrefix = "dyn.a";
-constexpr const char* kAlphabet = "abcdefghkmnpqrstuvwxyz0123456789";
+constexpr const char* kIdentifierAlphabet = "abcdefghkmnpqrstuvwxyz0123456789";
 
 std::string escaped(const std::string& text) {
     std::string out;
@@ -149,11 +149,11 @@ std::string dynamicIdentifier(const std::string& tagClass, const std::string& ta
         bits = (bits << 8) | byte;
         count += 8;
         while (count >= 5) {
-            out += kAlphabet[(bits >> (count - 5)) & 31];
+            out += kIdentifierAlphabet[(bits >> (count - 5)) & 31];
             count -= 5;
         }
     }
-    if (count > 0) out += kAlphabet[(bits << (5 - count)) & 31];
+    if (count > 0) out += kIdentifierAlphabet[(bits << (5 - count)) & 31];
     return out;
 }
 
@@ -163,9 +163,9 @@ std::optional<UTTypeDeclaration> decodeDynamic(const std::string& identifier) {
     std::string payload;
     unsigned bits = 0, count = 0;
     for (char c : lower.substr(std::char_traits<char>::length(kDynamicPrefix))) {
-        const char* at = std::char_traits<char>::find(kAlphabet, 32, c);
+        const char* at = std::char_traits<char>::find(kIdentifierAlphabet, 32, c);
         if (!at) return std::nullopt;
-        bits = (bits << 5) | static_cast<unsigned>(at - kAlphabet);
+        bits = (bits << 5) | static_cast<unsigned>(at - kIdentifierAlphabet);
         count += 5;
         if (count >= 8) {
             payload += static_cast<char>((bits >> (count - 8)) & 0xff);
