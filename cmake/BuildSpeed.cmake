@@ -8,9 +8,9 @@ set(CMAKE_UNITY_BUILD ${ZORVO_UNITY})
 # A source that forgets an include can lean on a neighbour in its batch. The sanitizer build batches
 # differently, so such a source meets other neighbours there; -DZORVO_UNITY=OFF checks every one.
 if(ZORVO_SANITIZER)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 12)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 24)
 else()
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 32)
 endif()
 if(ZORVO_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC takes a source included into a batch for a header and warns of its anonymous-namespace types.
@@ -35,7 +35,6 @@ target_link_libraries(ZorvoPch PRIVATE ZorvoExternal)
 # optimisation), built by a small program that nothing else waits for.
 add_executable(ZorvoTestPch ${CMAKE_SOURCE_DIR}/cmake/Pch.cpp)
 target_precompile_headers(ZorvoTestPch PRIVATE ${ZORVO_PCH_HEADERS} <gtest/gtest.h>)
-target_compile_options(ZorvoTestPch PRIVATE -O0)
 target_link_libraries(ZorvoTestPch PRIVATE ZorvoExternal GTest::gtest_main)
 
 # Libraries share the one header.
@@ -45,7 +44,15 @@ endfunction()
 
 # Test code needs no optimisation: compiled without, it no longer sets the pace. Test sources share
 # their batches too, so names at file scope in one test file must not clash with another's.
+# UndefinedBehaviorSanitizer is there for the code under test: in the tests' own code its checks
+# would double their compile time.
+set(ZORVO_TEST_COMPILE_OPTIONS -O0)
+if(ZORVO_SANITIZER STREQUAL "address")
+  list(APPEND ZORVO_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
+endif()
+target_compile_options(ZorvoTestPch PRIVATE ${ZORVO_TEST_COMPILE_OPTIONS})
+
 function(zorvo_test_build target)
   target_precompile_headers(${target} REUSE_FROM ZorvoTestPch)
-  target_compile_options(${target} PRIVATE -O0)
+  target_compile_options(${target} PRIVATE ${ZORVO_TEST_COMPILE_OPTIONS})
 endfunction()
