@@ -6,11 +6,24 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "Testing/ChildProcess.h"
 
 namespace mac::test {
+
+namespace {
+bool isZombie(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The state follows the command, which is in parentheses and may hold any character.
+    auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+}  // namespace
 
 PrivateBus::PrivateBus(const std::string& socketPath) : socketPath_(socketPath) {
     std::vector<std::string> arguments{"--session", "--fork", "--print-address=1", "--print-pid=1", "--nopidfile"};
@@ -35,8 +48,9 @@ PrivateBus::~PrivateBus() { stop(); }
 void PrivateBus::stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
-    // Not our child (it forked away from the launcher): wait until it has gone from the process table.
-    for (int i = 0; i < 500 && kill(pid_, 0) == 0; ++i) usleep(2000);
+    // Not our child (it forked away from the launcher): wait until it has gone from the process table,
+    // or is a zombie that only waits for its adopter to reap it.
+    for (int i = 0; i < 500 && kill(pid_, 0) == 0 && !isZombie(pid_); ++i) usleep(2000);
     pid_ = -1;
     if (!socketPath_.empty()) {
         std::error_code ec;
