@@ -13,7 +13,10 @@ CFNotificationCenter& CFNotificationCenter::distributed() {
 }
 
 CFNotificationCenter::CFNotificationCenter() {
-    DistributedTransport::shared().addListener([this](const DistributedMessage& message) { receive(message); });
+    DistributedTransport::shared().addListener([this](const DistributedMessage& message) { receive(message); },
+                                               [this](const std::string& name, const std::optional<std::string>& object) {
+                                                   return !matching(name, object).empty();
+                                               });
     sim::Machine::shared().addResetHandler([this] {
         std::lock_guard lock(mutex_);
         registrations_.clear();
@@ -61,20 +64,27 @@ bool CFNotificationCenter::isRegistered(std::uint64_t id) const {
     return std::any_of(registrations_.begin(), registrations_.end(), [&](const Registration& r) { return r.id == id; });
 }
 
+// A nameless notice travels with an empty name.
+std::vector<CFNotificationCenter::Registration> CFNotificationCenter::matching(const std::string& travelledName,
+                                                                               const std::optional<std::string>& object) const {
+    std::optional<std::string> name;
+    if (!travelledName.empty()) name = travelledName;
+    std::vector<Registration> found;
+    std::lock_guard lock(mutex_);
+    for (const auto& r : registrations_)
+        if ((!r.name || r.name == name) && (!r.object || r.object == object)) found.push_back(r);
+    return found;
+}
+
 void CFNotificationCenter::receive(const DistributedMessage& message) {
+    std::vector<Registration> matched = matching(message.name, message.object);
+    // Whatever another process sent as user info is read only for a name observed here.
+    if (matched.empty()) return;
     std::optional<std::string> name;
     if (!message.name.empty()) name = message.name;
-    std::vector<Registration> matching;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& r : registrations_)
-            if ((!r.name || r.name == name) && (!r.object || r.object == message.object)) matching.push_back(r);
-    }
-    // Whatever another process sent as user info is read only for a name observed here.
-    if (matching.empty()) return;
     std::optional<Dictionary> userInfo = message.readUserInfo().dictionaryValue();
     // A callback may remove later registrations; those are not called any more.
-    for (const auto& r : matching)
+    for (const auto& r : matched)
         if (isRegistered(r.id)) r.callback(this, r.observer, name, message.object, userInfo);
 }
 

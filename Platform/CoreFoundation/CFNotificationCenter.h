@@ -61,6 +61,7 @@ private:
     };
 
     CFNotificationCenter();
+    std::vector<Registration> matching(const std::string& travelledName, const std::optional<std::string>& object) const;
     void receive(const DistributedMessage& message);
     bool isRegistered(std::uint64_t id) const;
 

@@ -65,11 +65,12 @@ private:
 // such a deadline is never reached, and a loop with nothing else due sleeps until it is woken.
 //
 // Outside work: blocks sent to the global queues (see DispatchQueue) count as outside work from
-// submission until they finish. While any is in flight, a loop in virtual time does not move the
-// clock; it waits in real time (in short slices) for the work to hand back, so a hand-back lands at
-// the virtual moment the work was started. It waits for each piece at most outsideWorkPatience() of
-// real time since the piece was submitted: work that is stuck (or merely slow) no longer holds the
-// clock after that, and its hand-back lands whenever it comes.
+// submission until they finish, and so does a distributed notice this process posts to itself until
+// the bus has brought it back (see DistributedTransport). While any is in flight, a loop in virtual
+// time does not move the clock; it waits in real time (in short slices) for the work to hand back,
+// so a hand-back lands at the virtual moment the work was started. It waits for each piece at most
+// outsideWorkPatience() of real time since the piece was submitted: work that is stuck (or merely
+// slow) no longer holds the clock after that, and its hand-back lands whenever it comes.
 //
 // Main-thread only: run, runMode, runFor, runUntil, stop's caller, reset. perform, performAt,
 // cancel, the add/remove calls and the outside-work counter may be used from any thread.
@@ -120,6 +121,9 @@ public:
     // How long virtual time waits for one piece of outside work, in real seconds (5 unless set).
     static double outsideWorkPatience();
     static void setOutsideWorkPatience(double seconds);
+    // Any thread: whether outside work submitted within the patience is still in flight, so that
+    // virtual time holds still.
+    bool awaitsOutsideWork() const;
 
     // How far ahead of the clock virtual time moves to a deadline, in seconds (about 31 years).
     static constexpr double kVirtualHorizon = 1e9;
@@ -143,8 +147,6 @@ private:
     bool pass(const RunLoopMode& mode);
     double nextDeadline(const RunLoopMode& mode);
     void wait(const RunLoopMode& mode, double seconds);
-    // Whether outside work submitted within the patience is still in flight.
-    bool awaitsOutsideWork() const;
     void wake();
 
     mutable std::mutex mutex_;

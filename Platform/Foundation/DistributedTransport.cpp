@@ -3,6 +3,7 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "Dispatch/Clock.h"
@@ -88,6 +89,18 @@ int BusCallbacks::onSignal(sd_bus_message* m, void* transport, sd_bus_error*) {
     auto* self = static_cast<DistributedTransport*>(transport);
     self->inboxBytes_ += message.name.size() + message.object.value_or("").size() + message.encodedUserInfo.size();
     self->inbox_.push_back(std::move(message));
+    // One of our own held posts is known by the bus's name for its sender (not the pid in the body,
+    // which any process may write) and by the serial the bus passes on unchanged. Its hold ends now:
+    // the inbox is delivered before the loop can move the clock, and a listener that runs the loop
+    // itself (a modal session) must not wait for its own notice.
+    const char* sender = sd_bus_message_get_sender(m);
+    std::uint64_t cookie = 0;
+    if (sender && sender == self->uniqueName_ && sd_bus_message_get_cookie(m, &cookie) >= 0) {
+        if (auto found = self->holds_.find(cookie); found != self->holds_.end()) {
+            RunLoop::main().endOutsideWork(found->second.token);
+            self->holds_.erase(found);
+        }
+    }
     return 0;
 }
 
@@ -121,10 +134,10 @@ DistributedTransport::DistributedTransport() {
     });
 }
 
-int DistributedTransport::addListener(Listener listener) {
+int DistributedTransport::addListener(Listener listener, Interest interest) {
     std::lock_guard lock(listenersMutex_);
     int token = nextListener_++;
-    listeners_.emplace(token, std::move(listener));
+    listeners_.emplace(token, Registration{std::move(listener), std::move(interest)});
     return token;
 }
 
@@ -211,6 +224,8 @@ void DistributedTransport::abandonAttemptLocked(Trouble trouble) {
 void DistributedTransport::becomeReadyLocked() {
     bus_ = pending_;
     pending_ = nullptr;
+    const char* unique = nullptr;
+    uniqueName_ = sd_bus_get_unique_name(bus_, &unique) >= 0 && unique ? unique : "";
     watchLocked(bus_);
     say(Trouble::none);
     // Signals read while we waited for the bus sit in sd-bus's own queue, where polling the socket
@@ -236,6 +251,9 @@ void DistributedTransport::disconnectLocked() {
     match_ = sd_bus_slot_unref(match_);
     bus_ = sd_bus_flush_close_unref(bus_);
     pending_ = sd_bus_close_unref(pending_);
+    // What was on its way back over this connection will not come.
+    releaseHoldsLocked(false);
+    uniqueName_.clear();
 }
 
 void DistributedTransport::scheduleRetryLocked() {
@@ -276,17 +294,56 @@ void DistributedTransport::say(Trouble trouble) {
     trouble_ = trouble;
 }
 
+bool DistributedTransport::takenHere(const DistributedMessage& message) {
+    std::vector<Interest> interests;
+    {
+        std::lock_guard lock(listenersMutex_);
+        for (const auto& [token, registration] : listeners_) interests.push_back(registration.interest);
+    }
+    return std::any_of(interests.begin(), interests.end(),
+                       [&](const Interest& interest) { return interest && interest(message.name, message.object); });
+}
+
+int DistributedTransport::emitLocked(const DistributedMessage& message, std::uint64_t& cookie) {
+    std::string info = message.encodedUserInfo.empty() ? encodeUserInfo(message.userInfo) : message.encodedUserInfo;
+    sd_bus_message* signal = nullptr;
+    int r = sd_bus_message_new_signal(bus_, &signal, kPath, kInterface, kMember);
+    if (r >= 0)
+        r = sd_bus_message_append(signal, kSignature, message.name.c_str(), message.object.has_value(),
+                                  message.object.value_or("").c_str(), info.c_str(), message.senderPid);
+    if (r >= 0) r = sd_bus_send(bus_, signal, &cookie);
+    sd_bus_message_unref(signal);
+    return r;
+}
+
+void DistributedTransport::holdUntilBackLocked(std::uint64_t cookie) {
+    releaseHoldsLocked(true);
+    holds_[cookie] = {RunLoop::main().beginOutsideWork(), realSeconds()};
+}
+
+void DistributedTransport::releaseHoldsLocked(bool onlyExpired) {
+    const double oldest = realSeconds() - RunLoop::outsideWorkPatience();
+    std::erase_if(holds_, [&](const auto& entry) {
+        if (onlyExpired && entry.second.since >= oldest) return false;
+        RunLoop::main().endOutsideWork(entry.second.token);
+        return true;
+    });
+}
+
 void DistributedTransport::post(DistributedMessage message) {
     message.senderPid = static_cast<std::int32_t>(getpid());
+    // Asked before the transport's lock: an interest takes its centre's lock.
+    const bool taken = takenHere(message);
     {
         std::lock_guard lock(mutex_);
         connectLocked();
         if (bus_) {
-            std::string info = message.encodedUserInfo.empty() ? encodeUserInfo(message.userInfo) : message.encodedUserInfo;
-            int sent = sd_bus_emit_signal(bus_, kPath, kInterface, kMember, kSignature, message.name.c_str(),
-                                          message.object.has_value(), message.object.value_or("").c_str(), info.c_str(),
-                                          message.senderPid);
-            if (sent >= 0 && sd_bus_flush(bus_) >= 0) return;
+            // The echo is read under this lock too, so it cannot come back before its hold is in place.
+            std::uint64_t cookie = 0;
+            if (emitLocked(message, cookie) >= 0 && sd_bus_flush(bus_) >= 0) {
+                if (taken) holdUntilBackLocked(cookie);
+                return;
+            }
             // A message the bus refuses (text that is not UTF-8) is dropped; a lost bus falls back to
             // delivery inside the process until it is back.
             if (sd_bus_is_open(bus_) > 0) return;
@@ -328,17 +385,19 @@ void DistributedTransport::drain() {
         if (more) RunLoop::main().perform([this] { drain(); });
         received.swap(inbox_);
         inboxBytes_ = 0;
+        // Posts whose echo is lost on a bus that stays up.
+        releaseHoldsLocked(true);
     }
     for (const auto& message : received) deliver(message);
 }
 
 void DistributedTransport::deliver(const DistributedMessage& message) {
-    std::map<int, Listener> listeners;
+    std::vector<Listener> listeners;
     {
         std::lock_guard lock(listenersMutex_);
-        listeners = listeners_;
+        for (const auto& [token, registration] : listeners_) listeners.push_back(registration.listener);
     }
-    for (const auto& [token, listener] : listeners) listener(message);
+    for (const auto& listener : listeners) listener(message);
 }
 
 }  // namespace mac

@@ -40,6 +40,13 @@ struct DistributedMessage {
 // kAnswerTimeout for the bus; after a failed or lost connection the transport tries again every
 // kRetryInterval on the main run loop, without blocking it. Each change is said in one line on
 // standard error: the bus cannot be reached, does not answer, was lost, or is connected again.
+//
+// A post that a listener of this process takes comes back to it over the bus some real time later,
+// where macOS hands it over within milliseconds. Until its own signal (this connection's sender, the
+// post's serial) is back, it counts as outside work of the main run loop, so virtual time does not
+// move past the moment it was posted: the echo is read and delivered at that moment. The hold ends
+// with the echo, when the bus is lost or the machine reset, and holds the clock no longer than the
+// run loop's patience; a post no listener here takes, or one that could not be sent, holds nothing.
 class DistributedTransport {
 public:
     static constexpr double kAnswerTimeout = 2.0;  // real seconds
@@ -48,8 +55,11 @@ public:
     static DistributedTransport& shared();
 
     using Listener = std::function<void(const DistributedMessage&)>;
+    // Whether the listener takes a message of this name and object. Asked on the posting thread,
+    // with no lock of the transport held.
+    using Interest = std::function<bool(const std::string& name, const std::optional<std::string>& object)>;
     // Listeners are called on the main thread, once per received message.
-    int addListener(Listener listener);
+    int addListener(Listener listener, Interest interest);
     void removeListener(int token);
 
     // Connects (once per machine reset) so that posts of other processes start to arrive.
@@ -64,6 +74,16 @@ public:
 
 private:
     enum class Trouble { none, unreachable, silent, lost };
+    // One of our posts that a listener here takes, on its way back: the run loop's token, and when
+    // it was sent (real seconds).
+    struct Hold {
+        std::uint64_t token;
+        double since;
+    };
+    struct Registration {
+        Listener listener;
+        Interest interest;
+    };
 
     DistributedTransport();
     void connectLocked();
@@ -76,6 +96,11 @@ private:
     void scheduleRetryLocked();
     void retry();
     void say(Trouble trouble);
+    bool takenHere(const DistributedMessage& message);
+    int emitLocked(const DistributedMessage& message, std::uint64_t& cookie);
+    void holdUntilBackLocked(std::uint64_t cookie);
+    // The holds whose echo no longer holds the clock (past the patience), or all of them.
+    void releaseHoldsLocked(bool onlyExpired);
     void drain();
     void deliver(const DistributedMessage& message);
     friend struct BusCallbacks;  // sd-bus's callbacks, which fill the inbox and follow the match
@@ -92,11 +117,13 @@ private:
     bool retryScheduled_ = false;
     Trouble trouble_ = Trouble::none;  // said last, so each change is said once
     std::shared_ptr<RunLoopSource> source_;
+    std::string uniqueName_;      // the bus's name for our connection: the sender of our posts
+    std::map<std::uint64_t, Hold> holds_;  // by the serial of the post's signal
     std::vector<DistributedMessage> inbox_;
     std::size_t inboxBytes_ = 0;  // what the inbox holds, for the bound of a pass
 
     std::mutex listenersMutex_;
-    std::map<int, Listener> listeners_;
+    std::map<int, Registration> listeners_;
     int nextListener_ = 1;
 };
 

@@ -11,9 +11,14 @@ std::shared_ptr<NSDistributedNotificationCenter> NSDistributedNotificationCenter
     static const SharedInstance<NSDistributedNotificationCenter> instance([] {
         auto made = alloc<NSDistributedNotificationCenter>();
         std::weak_ptr<NSDistributedNotificationCenter> weak = made;
-        made->listener_ = DistributedTransport::shared().addListener([weak](const DistributedMessage& message) {
-            if (auto c = weak.lock()) c->receive(message);
-        });
+        made->listener_ = DistributedTransport::shared().addListener(
+            [weak](const DistributedMessage& message) {
+                if (auto c = weak.lock()) c->receive(message);
+            },
+            [weak](const std::string& name, const std::optional<std::string>&) {
+                auto c = weak.lock();
+                return c && c->takes(name);
+            });
         return made;
     });
     return instance.get();
@@ -51,9 +56,11 @@ void NSDistributedNotificationCenter::postNotification(const std::shared_ptr<NSN
     DistributedTransport::shared().post({notification->name(), std::nullopt, userInfo ? Value(*userInfo) : Value(), 0});
 }
 
+bool NSDistributedNotificationCenter::takes(const std::string& name) const { return !name.empty() && observes(name); }
+
 void NSDistributedNotificationCenter::receive(const DistributedMessage& message) {
     // Whatever another process sent as user info is read only for a name observed here.
-    if (message.name.empty() || !observes(message.name)) return;
+    if (!takes(message.name)) return;
     std::optional<Dictionary> userInfo = message.readUserInfo().dictionaryValue();
     deliver(NSNotification::make(message.name, nullptr, std::move(userInfo)));
 }

@@ -39,6 +39,8 @@ public:
 
 private:
     NSDistributedNotificationCenter() = default;
+    // Whether a notice of this name reaches an observer here (the object does not travel).
+    bool takes(const std::string& name) const;
     void receive(const DistributedMessage& message);
 
     int listener_ = 0;  // of the distributed transport

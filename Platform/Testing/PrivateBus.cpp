@@ -16,12 +16,13 @@
 namespace mac::test {
 
 namespace {
-bool isZombie(pid_t pid) {
+// The process's state letter ('R', 'S', 'T' stopped, 'Z' zombie ...), 0 when it is gone.
+char stateOf(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     // The state follows the command, which is in parentheses and may hold any character.
     auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
 }
 }  // namespace
 
@@ -50,12 +51,19 @@ void PrivateBus::stop() {
     kill(pid_, SIGKILL);
     // Not our child (it forked away from the launcher): wait until it has gone from the process table,
     // or is a zombie that only waits for its adopter to reap it.
-    for (int i = 0; i < 500 && kill(pid_, 0) == 0 && !isZombie(pid_); ++i) usleep(2000);
+    for (int i = 0; i < 500 && kill(pid_, 0) == 0 && stateOf(pid_) != 'Z'; ++i) usleep(2000);
     pid_ = -1;
     if (!socketPath_.empty()) {
         std::error_code ec;
         std::filesystem::remove(socketPath_, ec);
     }
+}
+
+void PrivateBus::halt(bool halted) {
+    if (pid_ <= 0) return;
+    kill(pid_, halted ? SIGSTOP : SIGCONT);
+    // The signal takes effect a little later: from the return on, nothing more is routed.
+    for (int i = 0; halted && i < 500 && stateOf(pid_) != 'T'; ++i) usleep(1000);
 }
 
 }  // namespace mac::test

@@ -20,6 +20,9 @@ public:
     const std::string& address() const { return address_; }
     // Ends the bus, as a bus that crashes ends: its clients lose their connection.
     void stop();
+    // Halts the bus, or lets it go on: halted, it keeps its clients' connections and routes nothing,
+    // as a bus that hangs.
+    void halt(bool halted);
 
 private:
     std::string address_;

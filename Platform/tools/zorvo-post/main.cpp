@@ -115,11 +115,13 @@ int main(int argc, char** argv) {
     }
 
     std::optional<mac::DistributedMessage> arrived;
-    transport.addListener([&](const mac::DistributedMessage& message) {
-        if (arrived || message.name != options.name) return;
-        arrived = message;
-        mac::RunLoop::main().stop();
-    });
+    transport.addListener(
+        [&](const mac::DistributedMessage& message) {
+            if (arrived || message.name != options.name) return;
+            arrived = message;
+            mac::RunLoop::main().stop();
+        },
+        [&](const std::string& name, const std::optional<std::string>&) { return name == options.name; });
     std::cout << "listening " << options.name << std::endl;
     // Asleep on the bus connection until a notice comes or the time is up.
     mac::RunLoop::main().runMode(mac::RunLoopDefaultMode, mac::Clock::monotonic() + options.timeout);

@@ -6,6 +6,9 @@
 
 #include <fstream>
 
+#include "CoreFoundation/CFNotificationCenter.h"
+#include "Dispatch/Clock.h"
+#include "Dispatch/RunLoop.h"
 #include "Foundation/NSDistributedNotificationCenter.h"
 #include "Testing/ChildProcess.h"
 #include "Testing/MachineTest.h"
@@ -36,11 +39,14 @@ protected:
     DistributedTransport& transport = DistributedTransport::shared();
     std::string name = test::UniqueName("DistributedTransportTest");
     std::vector<std::shared_ptr<NSNotification>> heard;
+    std::vector<double> heardAt;  // the clock at each
     ObjectRef token;
 
     void observe() {
-        token = NSDistributedNotificationCenter::defaultCenter()->addObserverForName(
-            name, nullptr, nullptr, [this](const std::shared_ptr<NSNotification>& n) { heard.push_back(n); });
+        token = NSDistributedNotificationCenter::defaultCenter()->addObserverForName(name, nullptr, nullptr, [this](const std::shared_ptr<NSNotification>& n) {
+            heard.push_back(n);
+            heardAt.push_back(Clock::monotonic());
+        });
     }
     // zorvo-post on the given bus, to its end.
     static int postFromAnotherProcess(const std::string& address, const std::vector<std::string>& arguments) {
@@ -138,6 +144,140 @@ TEST_F(DistributedTransportTest, ABusThatNeverAnswersIsGivenUpAfterItsTimeout) {
     EXPECT_FALSE(transport.isOnBus());
     EXPECT_TRUE(said.take().empty());
     close(listener);
+}
+
+// This process's own posts on a bus of the test's own. The run loop's patience is longer than any
+// wait here, so that only the transport ends a hold.
+class DistributedTransportEchoTest : public DistributedTransportTest {
+protected:
+    void SetUp() override {
+        DistributedTransportTest::SetUp();
+        patience_ = RunLoop::outsideWorkPatience();
+        RunLoop::setOutsideWorkPatience(60);
+        connect();
+    }
+    void TearDown() override {
+        if (bus) bus->halt(false);
+        DistributedTransportTest::TearDown();
+        RunLoop::setOutsideWorkPatience(patience_);
+    }
+    // A fresh launch, on the bus of the test (started again once lost), observing a name of its own:
+    // whatever an earlier launch left on the bus is no concern of this one.
+    void connect() {
+        if (token) NSDistributedNotificationCenter::defaultCenter()->removeObserver(token.get());
+        token.reset();
+        relaunch();
+        if (!bus) bus = std::make_unique<test::PrivateBus>();
+        ASSERT_FALSE(bus->address().empty());
+        bus->halt(false);
+        machine().setEnvironmentValue("DBUS_SESSION_BUS_ADDRESS", bus->address());
+        ASSERT_TRUE(transport.isOnBus());
+        name = test::UniqueName("DistributedTransportEchoTest");
+    }
+    static void post(const std::string& posted) {
+        NSDistributedNotificationCenter::defaultCenter()->postNotificationName(posted, std::nullopt, true);
+    }
+    static bool held() { return RunLoop::main().awaitsOutsideWork(); }
+
+    std::unique_ptr<test::PrivateBus> bus;
+
+private:
+    double patience_ = 0;
+};
+
+TEST_F(DistributedTransportEchoTest, AnOwnPostObservedHereIsDeliveredBeforeVirtualTimeMovesOn) {
+    // The tool hears the main application's notices through either centre.
+    struct Case {
+        const char* centre;
+        std::function<void()> observe;
+    };
+    const std::vector<Case> cases = {
+        {"Foundation", [this] { observe(); }},
+        {"Core Foundation",
+         [this] {
+             CFNotificationCenter::distributed().addObserver(
+                 this, [this](auto...) { heardAt.push_back(Clock::monotonic()); }, name, std::nullopt,
+                 CFNotificationSuspensionBehaviorDeliverImmediately);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.centre);
+        connect();
+        heardAt.clear();
+        c.observe();
+        const double postedAt = Clock::monotonic();
+        std::optional<bool> heardByLaterEvent;
+        RunLoop::main().performAt(postedAt + 0.5, [&] { heardByLaterEvent = !heardAt.empty(); });
+        post(name);
+        EXPECT_TRUE(held());
+        runFor(1);
+        EXPECT_EQ(heardAt, std::vector<double>{postedAt});
+        EXPECT_EQ(heardByLaterEvent, true);
+        EXPECT_FALSE(held());
+    }
+}
+
+TEST_F(DistributedTransportEchoTest, APostNothingHereTakesHoldsNothing) {
+    struct Case {
+        const char* what;
+        std::string posted;
+        std::optional<std::string> observed;
+    };
+    const std::vector<Case> cases = {
+        {"a name nobody here observes", name + ".other", name},
+        // The bus takes no text that is not UTF-8: the post is dropped, even though every name is observed.
+        {"a post that cannot be sent", "\xff\xfe", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        connect();
+        CFNotificationCenter::distributed().addObserver(this, [](auto...) {}, c.observed, std::nullopt,
+                                                        CFNotificationSuspensionBehaviorDeliverImmediately);
+        post(c.posted);
+        EXPECT_FALSE(held());
+        runFor(1);
+    }
+}
+
+TEST_F(DistributedTransportEchoTest, AHoldEndsWhenItsEchoCanNoLongerCome) {
+    struct Case {
+        const char* what;
+        bool busHangs;  // from before the post, so that the echo never comes
+        std::function<void()> meanwhile;
+    };
+    const std::vector<Case> cases = {
+        // The echo still comes back; nobody takes it.
+        {"the observer goes away", false, [this] { NSDistributedNotificationCenter::defaultCenter()->removeObserver(token.get()); }},
+        {"a new launch (the machine is reset)", true, [this] { relaunch(); }},
+        {"the bus is lost", true, [this] { bus.reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        connect();
+        heard.clear();
+        observe();
+        if (c.busHangs) bus->halt(true);
+        post(name);
+        ASSERT_TRUE(held());
+        c.meanwhile();
+        EXPECT_TRUE(runUntil([] { return !held(); }));
+        EXPECT_TRUE(heard.empty());
+    }
+}
+
+TEST_F(DistributedTransportEchoTest, AnEchoThatDoesNotComeHoldsTimeOnlyForThePatience) {
+    RunLoop::setOutsideWorkPatience(0.2);
+    observe();
+    bus->halt(true);
+    std::optional<bool> heardByLaterEvent;
+    RunLoop::main().performAt(Clock::monotonic() + 0.5, [&] { heardByLaterEvent = !heard.empty(); });
+    post(name);
+    runFor(1);
+    EXPECT_EQ(heardByLaterEvent, false);
+    EXPECT_FALSE(held());
+    // The bus that comes back to life still brings it.
+    bus->halt(false);
+    EXPECT_TRUE(heardOnce());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include "Classes/Main/ToolProcess.h"
 #include "Main/NotificationNames.h"
 #include "Testing/MachineTest.h"
+#include "Testing/PrivateBus.h"
 
 namespace zorvo {
 namespace {
@@ -380,6 +382,31 @@ TEST_F(SwitchProcessTest, TheHotKeyFromTheFirstGrantToQuittingFromThePermissionW
     EXPECT_EQ(quitting[0]["reason"], mac::Value("permissionWindow"));
     EXPECT_NEAR(quitting[0]["t"].doubleValue(), 8.5, 1e-6);
     EXPECT_NE(output_.find("quitting: the user quit from the permission window"), std::string::npos) << output_;
+}
+
+// The settings window stores the settings and says so over the session bus, where the tool hears
+// its own notice back: the settings apply at the moment they were stored, so the press half a
+// second later already lists the main application, which has no windows.
+TEST_F(SwitchProcessTest, SettingsStoredLiveApplyBeforeTheNextPress) {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus (DBUS_SESSION_BUS_ADDRESS unset)";
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    std::string store = R"(, {"at": 3.5, "type": "storeDefaults", "domain": ")" + std::string(kZorvoGroupName) +
+                        R"(", "values": {"config": {"allWindowHotKey": {"keyCode": 48, "modifierFlags": 524288}, "showNoWindowApp": true, "desktopDisplayStyle": 1}}},)"
+                        R"( {"at": 3.5, "type": "postDistributedNotification", "name": ")" +
+                        NSNotificationNamePreferencesConfigChanged_Zorvo + R"("})";
+    auto records = run(machineText(R"(, "desktopDisplayStyle": 1)", press(1) + release(2) + store + press(4) + release(5)),
+                       {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    // The record in order: the first switch, the settings at the moment they were stored, the second switch.
+    std::vector<std::pair<std::string, double>> order;
+    for (const auto& r : records)
+        if (r["event"] == mac::Value("switchList") || r["event"] == mac::Value("settingsChanged"))
+            order.push_back({r["event"].stringValue().value_or(""), std::round(r["t"].doubleValue() * 1000) / 1000});
+    EXPECT_EQ(order, (std::vector<std::pair<std::string, double>>{{"switchList", 1}, {"settingsChanged", 3.5}, {"switchList", 4}})) << output_;
+    auto lists = all(records, "switchList");
+    ASSERT_EQ(lists.size(), 2u) << output_;
+    EXPECT_EQ(numbers(lists[0]), (std::vector<std::int64_t>{201, 401, 202, 301}));
+    EXPECT_EQ(numbers(lists[1]), (std::vector<std::int64_t>{201, 401, 202, 301, 0})) << output_;
 }
 
 // The single panel of four cells spans x 195 to 1245 and y 315 to 585 on the main screen (window
