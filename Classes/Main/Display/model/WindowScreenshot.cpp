@@ -5,6 +5,7 @@
 
 #include "CoreGraphics/CGWindowImage.h"
 #include "Dispatch/DispatchQueue.h"
+#include "Dispatch/PacedMainQueue.h"
 
 namespace zorvo::WindowScreenshot {
 
@@ -15,6 +16,14 @@ bool hasArea(CGSize s) { return std::isfinite(s.width) && std::isfinite(s.height
 constexpr std::uint32_t kCGWindowImageBoundsIgnoreFraming = 1;
 // Whole pixels covering a length; never past the largest bitmap side.
 int pixels(double length) { return static_cast<int>(std::ceil(std::clamp(length, 1.0, 32768.0))); }
+
+// Pictures that come back together land over successive turns of the main loop, 65,536 pixels a
+// turn (one large cell's picture or a few small ones): each turn's commit then draws a couple of
+// cells' pictures in a fraction of a millisecond, not a panel's worth at once.
+mac::PacedMainQueue& landing() {
+    static mac::PacedMainQueue* queue = new mac::PacedMainQueue(1u << 16);  // lives as long as the process, like the main queue
+    return *queue;
+}
 }  // namespace
 
 std::optional<CGSize> targetSize(WindowDisplayMode mode, CGSize area, CGSize window) {
@@ -43,13 +52,16 @@ void capture(std::function<std::uint32_t()> windowNumber, WindowDisplayMode mode
     mac::DispatchQueue::global().async([windowNumber = std::move(windowNumber), mode, target, scale, completion = std::move(completion)] {
         auto image = mac::CGWindowListCreateImageFromArray(mac::CGRectNull, {windowNumber()}, kCGWindowImageBoundsIgnoreFraming);
         mac::NSImageRef picture;
+        std::uint64_t cost = 0;  // the pixels its cell draws anew
         if (image) {
             if (mode == WindowDisplayMode::fill)
                 if (auto cropped = cropToRatio(image, target.width / target.height)) image = cropped;
-            if (auto shown = image->rendition(pixels(target.width * scale), pixels(target.height * scale)))
+            if (auto shown = image->rendition(pixels(target.width * scale), pixels(target.height * scale))) {
                 picture = mac::NSImage::makeWithCGImage(shown, target);
+                cost = static_cast<std::uint64_t>(shown->width()) * static_cast<std::uint64_t>(shown->height());
+            }
         }
-        mac::DispatchQueue::main().async([completion, picture] { completion(picture); });
+        landing().async(cost, [completion, picture] { completion(picture); });
     });
 }
 

@@ -30,8 +30,9 @@ mac::CGImageRef cropToRatio(const mac::CGImageRef& image, double ratio);
 // window, crops it for fill, draws it at the size it is shown at (the target size times `scale`
 // pixels per point, the capture itself drawn only there and let go), and dispatches the completion
 // to the main queue with an image of the target size in points over those pixels, or with nothing
-// when no picture came. The main thread only hands the finished pixels on. The closures are kept
-// alive until the completion has been dispatched.
+// when no picture came. The main thread only hands the finished pixels on; pictures that come back
+// together land over successive turns of the main loop, a bounded number of pixels per turn, so no
+// one commit draws them all. The closures are kept alive until the completion has run.
 void capture(std::function<std::uint32_t()> windowNumber, WindowDisplayMode mode, mac::CGSize target, double scale, Completion completion);
 
 }  // namespace WindowScreenshot

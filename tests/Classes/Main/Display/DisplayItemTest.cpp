@@ -429,3 +429,47 @@ TEST_F(DisplayItemTest, ARestyleRedrawsOnlyTheCellsItChangesWithoutLayingThemOut
     }
     EXPECT_TRUE(looksLike(border(1), kAccent)) << text(border(1));
 }
+
+TEST_F(DisplayItemTest, PicturesThatComeBackTogetherLandOverSeveralCommitsAndAllShow) {
+    // What each turn of the main loop has shown by its end (the windows commit there too).
+    static std::function<void()> atTurnEnd;
+    [[maybe_unused]] static const bool observing = [] {
+        RunLoop::main().addPassObserver([] {
+            if (atTurnEnd) atTurnEnd();
+        });
+        return true;
+    }();
+    constexpr int kWindows = 12;
+    std::vector<WindowSpec> specs;
+    for (int i = 0; i < kWindows; ++i) specs.push_back({"Window " + std::to_string(i), CGRect::make(40.0 + i, 60, 800, 600), i % 2 ? kBlue : kRed});
+    auto entries = entriesOf(addApp("Editor", specs));
+    std::shared_ptr<zorvo::DisplayWindowController> panel;
+    std::vector<int> shownAtTurnEnd;
+    atTurnEnd = [&] {
+        if (!panel) return;
+        int shown = 0;
+        for (int i = 0; i < kWindows; ++i) shown += cell(panel, i) && cell(panel, i)->shotView()->image() ? 1 : 0;
+        if (shownAtTurnEnd.empty() || shown != shownAtTurnEnd.back()) shownAtTurnEnd.push_back(shown);
+    };
+    panel = zorvo::DisplayWindowController::make();
+    panel->vc()->setScreen(screen(0));
+    panel->vc()->reload(entries);
+    DispatchGlobalDrain();  // every capture done and handed back together
+    bool all = waitForPictures(panel);
+    atTurnEnd = nullptr;
+    ASSERT_TRUE(all);
+    ASSERT_FALSE(shownAtTurnEnd.empty());
+    EXPECT_EQ(shownAtTurnEnd.back(), kWindows);
+    int mostInOneTurn = 0;
+    for (std::size_t i = 0; i < shownAtTurnEnd.size(); ++i) mostInOneTurn = std::max(mostInOneTurn, shownAtTurnEnd[i] - (i ? shownAtTurnEnd[i - 1] : 0));
+    EXPECT_LE(mostInOneTurn, kWindows / 4) << "pictures that came back together landed in one commit";
+    // Each cell shows its own window's picture: odd windows are blue.
+    for (int i = 0; i < kWindows; ++i) {
+        const std::string& title = cell(panel, i)->model()->windowModel()->title();
+        SCOPED_TRACE(title);
+        bool blue = std::stoi(title.substr(title.rfind(' ') + 1)) % 2 == 1;
+        RGBA8 seen = cellPixel(panel, i, {125, 120});
+        EXPECT_TRUE(looksLike(seen, blue ? RGBA8{0, 0, 255, 255} : RGBA8{255, 0, 0, 255}, 12)) << text(seen);
+    }
+    panel->window()->close();
+}
