@@ -131,13 +131,22 @@ std::optional<URL> NSRunningApplication::bundleURL() const {
 }
 
 std::optional<URL> NSRunningApplication::executableURL() const {
-    auto p = state();
-    if (!p->bundlePath.empty()) {
-        auto bundle = NSBundle::make(p->bundlePath);
-        return bundle ? std::optional(URL::fileURL(bundle->executablePath())) : std::nullopt;
+    {
+        std::lock_guard lock(mutex_);
+        if (executable_) return *executable_;
     }
-    if (p->executablePath.empty()) return std::nullopt;
-    return URL::fileURL(p->executablePath);
+    // A process runs the executable it was started from: looked up once, as the icon is, without
+    // reading its bundle again on every call (the switcher's permission check asks on each switch).
+    auto p = state();
+    std::optional<URL> found;
+    if (!p->bundlePath.empty()) {
+        if (auto bundle = NSBundle::make(p->bundlePath)) found = URL::fileURL(bundle->executablePath());
+    } else if (!p->executablePath.empty()) {
+        found = URL::fileURL(p->executablePath);
+    }
+    std::lock_guard lock(mutex_);
+    if (!executable_) executable_ = found;
+    return *executable_;
 }
 
 NSImageRef NSRunningApplication::icon() const {

@@ -81,6 +81,7 @@ private:
     mutable sim::ProcessRef last_;
     sim::Process observed_;  // the observable flags as key-value observers last saw them
     mutable NSImageRef icon_;
+    mutable std::optional<std::optional<URL>> executable_;  // looked up once; the inner one empty when there is none
 };
 
 }  // namespace mac

@@ -474,16 +474,24 @@ void NSView::viewDidChangeEffectiveAppearance() {
     if (imp) imp(*this, Value());
 }
 
-void NSView::updateEffectiveAppearance() {
+void NSView::updateEffectiveAppearance() { updateEffectiveAppearance(effectiveAppearance()); }
+
+// The subtree learns its appearance from above in one walk, instead of each view looking up the
+// chain again (a panel's worth of cells joins a window at once).
+void NSView::updateEffectiveAppearance(const std::shared_ptr<NSAppearance>& now) {
     auto hold = self<NSView>();
-    auto now = effectiveAppearance();
     auto before = reportedAppearance_;
     reportedAppearance_ = now;
     if (before && before != now) {
         setNeedsDisplay(true);
         viewDidChangeEffectiveAppearance();
     }
-    for (const auto& sub : std::vector<std::shared_ptr<NSView>>(subviews_)) sub->updateEffectiveAppearance();
+    // What the change handlers did to this view's own appearance counts for the subviews.
+    auto inherited = appearance_ ? appearance_ : now;
+    for (const auto& sub : std::vector<std::shared_ptr<NSView>>(subviews_)) {
+        if (sub->superview().get() != this) sub->updateEffectiveAppearance();  // moved away by a handler
+        else sub->updateEffectiveAppearance(sub->appearance_ ? sub->appearance_ : inherited);
+    }
 }
 
 // --- tracking and gestures ---

@@ -210,6 +210,8 @@ protected:
     virtual void boundsOriginDidChange() {}
 
 private:
+    // The same, with the view's effective appearance known from above.
+    void updateEffectiveAppearance(const std::shared_ptr<NSAppearance>& now);
     // NSView's own implementations, behind the method table.
     void baseSetFrameSize(CGSize size);
     void baseLayout() {}

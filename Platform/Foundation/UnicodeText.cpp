@@ -73,6 +73,9 @@ std::vector<std::size_t> GraphemeBoundaries(const std::string& text) {
 }
 
 std::string PrefixOfGraphemeClusters(const std::string& text, std::size_t clusters, std::size_t marksPerCluster) {
+    // Plain ASCII no longer than the count has no marks and no more characters than bytes: it is
+    // kept whole without asking ICU where its characters end (window titles, as a rule).
+    if (text.size() <= clusters && std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return text;
     // A kept character holds its marks and a few more code points at most (joiners, emoji
     // sequences); what lies beyond that many bytes cannot be kept, so it is not read.
     constexpr std::size_t kOtherCodePoints = 16, kBytesPerCodePoint = 4;

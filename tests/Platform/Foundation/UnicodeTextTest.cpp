@@ -40,6 +40,9 @@ TEST(UnicodeText, APrefixOfCharactersKeepsThemWholeAndBoundsTheirMarks) {
     const std::vector<Case> cases = {
         {"shorter than the limit", "Notes", 8, 2, "Notes"},
         {"cut at the limit", "Documentation", 4, 2, "Docu"},
+        {"exactly the limit", "Notes", 5, 2, "Notes"},
+        {"one past the limit", "Notes!", 5, 2, "Notes"},
+        {"a line break of two bytes is one character", "a\r\nbc", 2, 2, "a\r\n"},
         {"a joined emoji is one character", family + "ab", 2, 2, family + "a"},
         {"marks past their limit go", "e" + repeat(acute, 5) + "x", 2, 2, "e" + repeat(acute, 2) + "x"},
         {"a base with endless accents", "a" + repeat(acute, 100000), 3, 4, "a" + repeat(acute, 4)},
