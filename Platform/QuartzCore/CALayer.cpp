@@ -586,8 +586,11 @@ struct CALayer::Pass {
     const CARenderer* renderer;
     std::uint64_t measure;
     std::size_t* composited;
+    // Whether nothing has been drawn yet on the target, which holds only what was cleared; null
+    // when that is not known (the target is a group).
+    bool* fresh;
 
-    Pass within(const PixelRegion& part) const { return {part, renderer, measure, composited}; }
+    Pass within(const PixelRegion& part) const { return {part, renderer, measure, composited, fresh}; }
     // Whether the layer's tree, as last measured, misses every pixel of the pass.
     bool skips(const CALayer& layer) const {
         return measure != 0 && layer.shown_.renderer == renderer && layer.shown_.serial == measure && !region.overlaps(layer.shown_.tree);
@@ -676,15 +679,19 @@ bool CALayer::partOnPixels(Part part, const CGAffineTransform& ctm) const {
     return onPixels(ctm, CGRectInset(b, width, width));
 }
 
-void CALayer::drawPart(CGContext& ctx, Part part) {
+void CALayer::drawPart(CGContext& ctx, Part part, bool ontoClear) {
     CGRect b = CGRectStandardize(bounds_);
     bool rounded = cornerRadius_ > 0;
     if (part == Part::below) {
         if (backgroundColor_ && !backgroundColor_->isClear() && !b.isEmpty()) {
+            ctx.saveGState();
             ctx.setFillColor(*backgroundColor_);
+            // Onto nothing, replacing gives the pixels drawing over gives, as a plain fill.
+            if (ontoClear) ctx.setBlendMode(CGBlendMode::copy);
             ctx.beginPath();
             ctx.addPath(CARoundedRectPath(b, rounded ? cornerRadius_ : 0, maskedCorners_));
             ctx.fillPath();
+            ctx.restoreGState();
         }
         if (contents_ && !b.isEmpty()) ctx.drawUpright(*contents_, b);
         renderShape(ctx);
@@ -699,11 +706,13 @@ void CALayer::drawPart(CGContext& ctx, Part part) {
     ctx.strokePath();
 }
 
-void CALayer::renderPart(CGContext& ctx, Part part) {
+void CALayer::renderPart(CGContext& ctx, Part part, bool* fresh) {
     if (!drawsPart(part)) return;
+    bool ontoClear = fresh && *fresh;
+    if (fresh) *fresh = false;
     CGAffineTransform ctm = ctx.ctm();
     // Boxes and images on whole pixels draw the same under any clip: straight into the frame.
-    if (partOnPixels(part, ctm)) return drawPart(ctx, part);
+    if (partOnPixels(part, ctm)) return drawPart(ctx, part, ontoClear);
     // Anything else (curves, text, edges between pixels, turns) is drawn once into a raster on the
     // device's pixel grid and kept until the drawing or its placement within a pixel changes; the
     // frame gets a copy, so what it shows never depends on what else a frame redraws.
@@ -715,15 +724,7 @@ void CALayer::renderPart(CGContext& ctx, Part part) {
     if (!raster.image || raster.content != contentVersion_ || !(raster.linear == linear)) {
         CGRect device = CGRectIntegral(linear.apply(partExtent(part)));
         if (!CGRectIsFinite(device) || device.size.width * device.size.height > kLargestRaster) return drawPart(ctx, part);
-        raster = Raster{contentVersion_, linear, static_cast<int>(device.origin.x), static_cast<int>(device.origin.y), nullptr};
-        auto drawing = CGContext::makeBitmap(static_cast<int>(device.size.width), static_cast<int>(device.size.height));
-        if (!drawing) return;
-        CGAffineTransform placed = linear;
-        placed.tx -= device.origin.x;
-        placed.ty -= device.origin.y;
-        drawing->setCTM(placed);
-        drawPart(*drawing, part);
-        raster.image = drawing->takeImage();
+        raster = rasterOf(part, linear, device);
     }
     if (!raster.image) return;
     cairo_t* cr = ctx.cairo();
@@ -733,6 +734,35 @@ void CALayer::renderPart(CGContext& ctx, Part part) {
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
     cairo_restore(cr);
+}
+
+std::optional<KeptRasters::Box> CALayer::boxOf(Part part, const CGAffineTransform& linear) const {
+    KeptRasters::Box box{static_cast<int>(part), CGRectStandardize(bounds_), cornerRadius_, maskedCorners_, std::nullopt, std::nullopt, 0, linear};
+    if (part == Part::above) {
+        box.stroke = borderColor_;
+        box.lineWidth = borderWidth_;
+        return box;
+    }
+    if (contents_ || !CGRectIsNull(shapeExtent())) return std::nullopt;
+    box.fill = backgroundColor_;
+    return box;
+}
+
+CALayer::Raster CALayer::rasterOf(Part part, const CGAffineTransform& linear, const CGRect& device) {
+    std::optional<KeptRasters::Box> box = boxOf(part, linear);
+    if (box)
+        if (auto kept = KeptRasters::find(*box)) return Raster{contentVersion_, linear, kept->x, kept->y, kept->image};
+    Raster made{contentVersion_, linear, static_cast<int>(device.origin.x), static_cast<int>(device.origin.y), nullptr};
+    auto drawing = CGContext::makeBitmap(static_cast<int>(device.size.width), static_cast<int>(device.size.height));
+    if (!drawing) return made;
+    CGAffineTransform placed = linear;
+    placed.tx -= device.origin.x;
+    placed.ty -= device.origin.y;
+    drawing->setCTM(placed);
+    drawPart(*drawing, part);
+    made.image = drawing->takeImage();
+    if (box && made.image) KeptRasters::keep(*box, {made.x, made.y, made.image});
+    return made;
 }
 
 void CALayer::render(CGContext& ctx) {
@@ -753,7 +783,9 @@ void CALayer::renderRegion(CGContext& ctx, const PixelRegion& region, const CARe
     if (hidden_ || region.isEmpty()) return;
     FrozenTime time;
     ctx.saveGState();
-    renderBody(ctx, Pass{region, renderer, measure, composited});
+    // A renderer draws its frames onto the region it has just cleared.
+    bool fresh = renderer != nullptr;
+    renderBody(ctx, Pass{region, renderer, measure, composited, &fresh});
     ctx.restoreGState();
 }
 
@@ -773,11 +805,16 @@ void CALayer::renderBody(CGContext& ctx, const Pass& pass) {
     if (faded) cairo_push_group(cr);
     if (!filters_.empty()) cairo_push_group(cr);
     // A plain shape mask is a clip; any other mask composites through its alpha.
-    if (std::optional<CGPath> maskPath = mask_ ? mask_->simpleMaskPath() : std::nullopt) {
-        drawClipped(ctx, pass.region, *maskPath, mask_->simpleMaskFillRule(), [&] { mask_->applyPlacement(ctx); },
-                    [&](const PixelRegion& part) { renderMasked(ctx, pass.within(part)); });
+    std::optional<CGPath> maskPath = mask_ ? mask_->simpleMaskPath() : std::nullopt;
+    // What is drawn into a group reaches the target only as the group is painted over it.
+    bool grouped = faded || !filters_.empty() || (mask_ && !maskPath);
+    if (grouped && pass.fresh) *pass.fresh = false;
+    const Pass inner{pass.region, pass.renderer, pass.measure, pass.composited, grouped ? nullptr : pass.fresh};
+    if (maskPath) {
+        drawClipped(ctx, inner.region, *maskPath, mask_->simpleMaskFillRule(), [&] { mask_->applyPlacement(ctx); },
+                    [&](const PixelRegion& part) { renderMasked(ctx, inner.within(part)); });
     } else {
-        renderMasked(ctx, pass);
+        renderMasked(ctx, inner);
     }
     if (!filters_.empty()) applyFilters(ctx);
     if (faded) {
@@ -815,9 +852,9 @@ void CALayer::renderMasked(CGContext& ctx, const Pass& pass) {
 
 void CALayer::renderContent(CGContext& ctx, const Pass& pass) {
     if (pass.composited) ++*pass.composited;
-    renderPart(ctx, Part::below);
+    renderPart(ctx, Part::below, pass.fresh);
     for (const auto& sublayer : std::vector<std::shared_ptr<CALayer>>(sublayers_)) sublayer->renderPlaced(ctx, pass);
-    renderPart(ctx, Part::above);
+    renderPart(ctx, Part::above, pass.fresh);
 }
 
 void CALayer::applyFilters(CGContext& ctx) {

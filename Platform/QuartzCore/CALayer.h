@@ -14,6 +14,7 @@
 #include "CoreGraphics/CGAffineTransform.h"
 #include "ObjC/NSObject.h"
 #include "QuartzCore/CAAnimation.h"
+#include "QuartzCore/KeptRasters.h"
 
 namespace mac {
 
@@ -227,8 +228,12 @@ private:
     bool drawsPart(Part part) const;
     CGRect partExtent(Part part) const;
     bool partOnPixels(Part part, const CGAffineTransform& ctm) const;
-    void drawPart(CGContext& ctx, Part part);
-    void renderPart(CGContext& ctx, Part part);
+    // `ontoClear`: nothing is drawn yet where the part draws.
+    void drawPart(CGContext& ctx, Part part, bool ontoClear = false);
+    // `fresh`: whether nothing is drawn yet on the target (see Pass), which drawing the part ends.
+    void renderPart(CGContext& ctx, Part part, bool* fresh);
+    // What a part draws when it is nothing but the layer's box, as other layers may draw it too.
+    std::optional<KeptRasters::Box> boxOf(Part part, const CGAffineTransform& linear) const;
     void renderPlaced(CGContext& ctx, const Pass& pass);
     void renderBody(CGContext& ctx, const Pass& pass);
     void renderMasked(CGContext& ctx, const Pass& pass);
@@ -287,6 +292,9 @@ private:
         CGImageRef image;
     };
     Raster rasters_[2];
+    // A part's raster at a placement within a pixel, covering `device`: the one kept of the same box
+    // when the part is nothing but its box, else drawn anew.
+    Raster rasterOf(Part part, const CGAffineTransform& linear, const CGRect& device);
 };
 
 // The outline of a rectangle with rounded corners, each rounded only when its bit is in `corners`

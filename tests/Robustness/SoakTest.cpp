@@ -16,6 +16,7 @@
 #include "Main/Display/DisplayWindowController.h"
 #include "Main/Display/model/ApplicationWindowModel.h"
 #include "Main/Display/model/DisplayModel.h"
+#include "QuartzCore/KeptRasters.h"
 #include "QuartzCore/PathCoverage.h"
 #include "Robustness/SoakWorld.h"
 #include "Sim/AccessibilityServer.h"
@@ -188,17 +189,19 @@ TEST_F(SoakTest, AThousandSwitchesUnderFaultsLeaveTheSwitcherSoundAndItsMemoryFl
         countActions();
         world.endSwitch();
         if (switch_ == 0) {
-            // Idle frame bitmaps kept for reuse and the outlines' coverage kept for the next panel
-            // are caches of panel-sized buffers, not memory the switches held on to: the readings
-            // leave them out.
+            // Idle frame bitmaps kept for reuse, and the outlines' coverage and boxes' rasters kept
+            // for the next panel, are caches of panel-sized buffers, not memory the switches held
+            // on to: the readings leave them out.
             mac::sim::BitmapPool::frames().clear();
             mac::PathCoverage::forgetKept();
+            mac::KeptRasters::forgetKept();
             heapAfterFirst = mac::test::HeapBytesInUse();
             residentAfterFirst = mac::test::ResidentBytes();
         }
     }
     mac::sim::BitmapPool::frames().clear();
     mac::PathCoverage::forgetKept();
+    mac::KeptRasters::forgetKept();
     std::size_t heapAfterLast = mac::test::HeapBytesInUse(), residentAfterLast = mac::test::ResidentBytes();
     auto growth = static_cast<std::int64_t>(heapAfterLast) - static_cast<std::int64_t>(heapAfterFirst);
 

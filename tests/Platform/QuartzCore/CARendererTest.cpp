@@ -10,6 +10,7 @@
 #include "QuartzCore/CAAnimation.h"
 #include "QuartzCore/CAShapeLayer.h"
 #include "QuartzCore/CATextLayer.h"
+#include "QuartzCore/KeptRasters.h"
 #include "Testing/MachineTest.h"
 
 using namespace mac;
@@ -231,4 +232,65 @@ TEST_F(CARendererTest, AShapeMaskCutsAsAFillOfItsPathDoes) {
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) differing += drawn->pixel(x, y) != reference->pixel(x, y);
     EXPECT_EQ(differing, 0);
+}
+
+TEST_F(CARendererTest, LayersThatDrawTheSameBoxShowItAsEachWouldAloneThroughEveryChange) {
+    // Rounded boxes of one size, colour and border, at the same fraction of a pixel, and one at
+    // another fraction: through every change each shows what a box made afresh shows, alone.
+    struct Look {
+        double x;
+        CGColor fill = CGColor::sRGB(0.2, 0.4, 0.8, 0.5);
+        CGFloat borderWidth = 1.5;
+        CGColor border = CGColor::sRGB(0, 0, 0, 0.7);
+        CGFloat radius = 6, width = 30;
+        unsigned corners = 15;
+    };
+    std::vector<Look> looks{{4.0}, {44.0}, {84.25}};
+    auto apply = [](CALayer& box, const Look& look) {
+        box.setFrame(CGRect::make(look.x, 30, look.width, 20));
+        box.setBackgroundColor(look.fill);
+        box.setBorderWidth(look.borderWidth);
+        box.setBorderColor(look.border);
+        box.setCornerRadius(look.radius);
+        box.setMaskedCorners(look.corners);
+    };
+    auto treeOf = [&](std::vector<std::shared_ptr<CALayer>>& boxes) {
+        auto top = NamedLayer("top", CGRect::make(0, 0, kWidth, kHeight), std::nullopt);
+        boxes.clear();
+        for (const auto& look : looks) {
+            auto box = CALayer::make();
+            apply(*box, look);
+            top->addSublayer(box);
+            boxes.push_back(box);
+        }
+        return top;
+    };
+    std::vector<std::shared_ptr<CALayer>> boxes;
+    auto live = treeOf(boxes);
+    std::vector<std::function<void()>> changes{
+        [] {},
+        [&] { looks[0].fill = CGColor::sRGB(0.9, 0.1, 0.1, 0.5); },
+        [&] { looks[1].borderWidth = 3; },
+        [&] { looks[1].border = CGColor::sRGB(0, 0.5, 0); },
+        [&] { looks[2].radius = 2; },
+        [&] { looks[2].width = 24; },
+        [&] { looks[0].corners = 1; },
+        [&] { looks[0] = Look{4.0}; },
+    };
+    for (std::size_t step = 0; step < changes.size(); ++step) {
+        SCOPED_TRACE(step);
+        changes[step]();
+        for (std::size_t i = 0; i < boxes.size(); ++i) apply(*boxes[i], looks[i]);
+        frame = renderer.render(*live, kWidth, kHeight);
+        ASSERT_TRUE(frame);
+        KeptRasters::forgetKept();
+        std::vector<std::shared_ptr<CALayer>> fresh;
+        auto ctx = CGContext::makeBitmap(kWidth, kHeight);
+        treeOf(fresh)->renderInOwnSpace(*ctx);
+        auto alone = ctx->takeImage()->bitmap();
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) differing += frame->pixel(x, y) != alone->pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
 }
