@@ -21,8 +21,11 @@ else()
 endif()
 # `layer` is the library the suite tests, or a test support library (zorvo_test_support) over it,
 # whose sources the suite leaves out of its own. The tests LONG names (a GoogleTest filter) take far
-# longer than the rest: they run as an entry of their own, <name>.long, which ctest starts first so
-# that they do not end a pass alone; the other entries leave them out.
+# longer than the rest: they run as an entry of their own, <name>.long, labelled "long", which ctest
+# starts first so that they do not end a pass alone; the other entries leave them out. The target
+# ZorvoLongTests builds the executables that hold them, so that they can start before the rest is
+# built.
+add_custom_target(ZorvoLongTests)
 function(zorvo_test_suite name dir layer)
   cmake_parse_arguments(ARG "" "LONG" "" ${ARGN})
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
@@ -41,8 +44,9 @@ function(zorvo_test_suite name dir layer)
   set(run ${name} --gtest_shuffle --gtest_repeat=${ZORVO_TEST_REPEAT})
   set(environment "ZORVO_BUILD_DIR=${CMAKE_BINARY_DIR}")
   if(ARG_LONG)
+    add_dependencies(ZorvoLongTests ${name})
     add_test(NAME ${name}.long COMMAND ${run} --gtest_filter=${ARG_LONG})
-    set_tests_properties(${name}.long PROPERTIES ENVIRONMENT "${environment}" COST 1000)
+    set_tests_properties(${name}.long PROPERTIES ENVIRONMENT "${environment}" COST 1000 LABELS long)
     list(APPEND run --gtest_filter=-${ARG_LONG})
   endif()
   if(ZORVO_TEST_SHARDS EQUAL 1)
