@@ -36,9 +36,10 @@ constexpr const char* kGlobalFileDomain = ".GlobalPreferences";
 constexpr int kReadAttempts = 8;
 // Before a write replaces a file that does not read as a whole property list: how long it may take
 // to settle, how long it must stay the same to count as damaged rather than being written, and how
-// often it is looked at meanwhile.
+// often it is looked at meanwhile. A writer on a busy machine may pause longer than a tenth of a
+// second between its writes: the quiet time leaves it room.
 constexpr auto kSettleLimit = std::chrono::seconds(1);
-constexpr auto kSettleQuiet = std::chrono::milliseconds(100);
+constexpr auto kSettleQuiet = std::chrono::milliseconds(300);
 constexpr auto kSettleLook = std::chrono::milliseconds(5);
 
 // The application's own domain: the main bundle's identifier; a bare executable without one uses
