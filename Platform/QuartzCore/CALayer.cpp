@@ -684,14 +684,16 @@ void CALayer::drawPart(CGContext& ctx, Part part, bool ontoClear) {
     bool rounded = cornerRadius_ > 0;
     if (part == Part::below) {
         if (backgroundColor_ && !backgroundColor_->isClear() && !b.isEmpty()) {
-            ctx.saveGState();
             ctx.setFillColor(*backgroundColor_);
-            // Onto nothing, replacing gives the pixels drawing over gives, as a plain fill.
-            if (ontoClear) ctx.setBlendMode(CGBlendMode::copy);
             ctx.beginPath();
             ctx.addPath(CARoundedRectPath(b, rounded ? cornerRadius_ : 0, maskedCorners_));
+            // Onto nothing, replacing gives the pixels drawing over gives, as a plain fill.
+            if (ontoClear) {
+                ctx.saveGState();
+                ctx.setBlendMode(CGBlendMode::copy);
+            }
             ctx.fillPath();
-            ctx.restoreGState();
+            if (ontoClear) ctx.restoreGState();
         }
         if (contents_ && !b.isEmpty()) ctx.drawUpright(*contents_, b);
         renderShape(ctx);
