@@ -579,18 +579,53 @@ CALayer::FrozenTime::~FrozenTime() {
     if (outermost_) frozenTime.reset();
 }
 
-// One drawing of a tree: the device pixels it may touch, and the measure that tells which layers
-// lie outside them.
+// What a renderer's frame has yet to clear of the region it redraws. The frame is an older one
+// drawn over, so the region must be clear before anything draws onto it; it is cleared as late as
+// the first drawing, which, when it is a background that replaces what lies under it (as a panel's
+// is), is left out of the clearing. Before anything is drawn into a group, all of it is cleared.
+class CALayer::PendingClear {
+public:
+    explicit PendingClear(const PixelRegion& region) : region_(region) {}
+    PendingClear(const PendingClear&) = delete;
+    PendingClear& operator=(const PendingClear&) = delete;
+
+    bool pending() const { return pending_; }
+    // Clears the region but `replaced` (device pixels the next drawing replaces), whatever the clip.
+    void settle(cairo_t* cr, const PixelRegion& replaced = PixelRegion()) {
+        if (!pending_) return;
+        pending_ = false;
+        PixelRegion rest = region_;
+        rest.subtract(replaced);
+        if (rest.isEmpty()) return;
+        cairo_save(cr);
+        cairo_reset_clip(cr);
+        rest.clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+
+private:
+    const PixelRegion& region_;
+    bool pending_ = true;
+};
+
+// One drawing of a tree: the device pixels it may touch (the clip it draws through), and the
+// measure that tells which layers lie outside them.
 struct CALayer::Pass {
     const PixelRegion& region;
     const CARenderer* renderer;
     std::uint64_t measure;
     std::size_t* composited;
-    // Whether nothing has been drawn yet on the target, which holds only what was cleared; null
-    // when that is not known (the target is a group).
-    bool* fresh;
+    // What the target has yet to clear; null when nothing is (the target is a group, or holds what
+    // the tree draws over).
+    PendingClear* clear;
 
-    Pass within(const PixelRegion& part) const { return {part, renderer, measure, composited, fresh}; }
+    Pass within(const PixelRegion& part) const { return {part, renderer, measure, composited, clear}; }
+    // Clears what the target has yet to clear, before something that does not replace it draws.
+    void settle(CGContext& ctx) const {
+        if (clear) clear->settle(ctx.cairo());
+    }
     // Whether the layer's tree, as last measured, misses every pixel of the pass.
     bool skips(const CALayer& layer) const {
         return measure != 0 && layer.shown_.renderer == renderer && layer.shown_.serial == measure && !region.overlaps(layer.shown_.tree);
@@ -598,15 +633,18 @@ struct CALayer::Pass {
 };
 
 namespace {
-// Draws through a clip to `path` (in ctx's user space after `place`). The pixels the path covers
-// wholly draw unclipped; those along its edge draw into a group that its kept coverage masks.
-template <class Place, class Draw>
-void drawClipped(CGContext& ctx, const PixelRegion& region, const CGPath& path, CGPathFillRule rule, Place place, Draw draw) {
+// Draws through a clip to `path` (in ctx's user space after `place`) within the pass's region. The
+// pixels the path covers wholly draw unclipped; those along its edge draw into a group that its
+// kept coverage masks.
+template <class Pass, class Place, class Draw>
+void drawClipped(CGContext& ctx, const Pass& pass, const CGPath& path, CGPathFillRule rule, Place place, Draw draw) {
+    const PixelRegion& region = pass.region;
     ctx.saveGState();
     place();
     auto coverage = PathCoverage::of(path, rule, ctx.ctm());
     if (!coverage) {
-        // Too large to keep: clipped as it is.
+        // Too large to keep: clipped as it is, so nothing drawn replaces whole pixels.
+        pass.settle(ctx);
         ctx.beginPath();
         ctx.addPath(path);
         ctx.restoreGState();  // the path stays where it was placed
@@ -630,6 +668,7 @@ void drawClipped(CGContext& ctx, const PixelRegion& region, const CGPath& path, 
     }
     // Each piece of the edge (a corner, as a rule) gets a group of its own size.
     cairo_t* cr = ctx.cairo();
+    if (!edge.isEmpty()) pass.settle(ctx);
     for (const CGRect& r : edge.rects()) {
         PixelRegion piece(r);
         ctx.saveGState();
@@ -679,7 +718,12 @@ bool CALayer::partOnPixels(Part part, const CGAffineTransform& ctm) const {
     return onPixels(ctm, CGRectInset(b, width, width));
 }
 
-void CALayer::drawPart(CGContext& ctx, Part part, bool ontoClear) {
+bool CALayer::partReplaces(Part part, const CGAffineTransform& ctm) const {
+    return part == Part::below && backgroundColor_ && !backgroundColor_->isClear() && !CGRectStandardize(bounds_).isEmpty() &&
+           partOnPixels(part, ctm);
+}
+
+void CALayer::drawPart(CGContext& ctx, Part part, bool replacing) {
     CGRect b = CGRectStandardize(bounds_);
     bool rounded = cornerRadius_ > 0;
     if (part == Part::below) {
@@ -687,13 +731,12 @@ void CALayer::drawPart(CGContext& ctx, Part part, bool ontoClear) {
             ctx.setFillColor(*backgroundColor_);
             ctx.beginPath();
             ctx.addPath(CARoundedRectPath(b, rounded ? cornerRadius_ : 0, maskedCorners_));
-            // Onto nothing, replacing gives the pixels drawing over gives, as a plain fill.
-            if (ontoClear) {
+            if (replacing) {
                 ctx.saveGState();
                 ctx.setBlendMode(CGBlendMode::copy);
             }
             ctx.fillPath();
-            if (ontoClear) ctx.restoreGState();
+            if (replacing) ctx.restoreGState();
         }
         if (contents_ && !b.isEmpty()) ctx.drawUpright(*contents_, b);
         renderShape(ctx);
@@ -708,13 +751,22 @@ void CALayer::drawPart(CGContext& ctx, Part part, bool ontoClear) {
     ctx.strokePath();
 }
 
-void CALayer::renderPart(CGContext& ctx, Part part, bool* fresh) {
+void CALayer::renderPart(CGContext& ctx, Part part, const Pass& pass) {
     if (!drawsPart(part)) return;
-    bool ontoClear = fresh && *fresh;
-    if (fresh) *fresh = false;
     CGAffineTransform ctm = ctx.ctm();
+    // The first drawing onto a frame yet to be cleared: a background on whole pixels replaces what
+    // it covers of the clip, which gives the pixels a clearing and drawing over it would give.
+    if (pass.clear && pass.clear->pending()) {
+        if (partReplaces(part, ctm)) {
+            PixelRegion replaced(ctm.apply(CGRectStandardize(bounds_)));
+            replaced.intersect(pass.region);
+            pass.clear->settle(ctx.cairo(), replaced);
+            return drawPart(ctx, part, true);
+        }
+        pass.settle(ctx);
+    }
     // Boxes and images on whole pixels draw the same under any clip: straight into the frame.
-    if (partOnPixels(part, ctm)) return drawPart(ctx, part, ontoClear);
+    if (partOnPixels(part, ctm)) return drawPart(ctx, part);
     // Anything else (curves, text, edges between pixels, turns) is drawn once into a raster on the
     // device's pixel grid and kept until the drawing or its placement within a pixel changes; the
     // frame gets a copy, so what it shows never depends on what else a frame redraws.
@@ -785,9 +837,12 @@ void CALayer::renderRegion(CGContext& ctx, const PixelRegion& region, const CARe
     if (hidden_ || region.isEmpty()) return;
     FrozenTime time;
     ctx.saveGState();
-    // A renderer draws its frames onto the region it has just cleared.
-    bool fresh = renderer != nullptr;
-    renderBody(ctx, Pass{region, renderer, measure, composited, &fresh});
+    // A renderer draws its frames over older ones: the region is clear only once drawn.
+    std::optional<PendingClear> clear;
+    if (renderer) clear.emplace(region);
+    const Pass pass{region, renderer, measure, composited, clear ? &*clear : nullptr};
+    renderBody(ctx, pass);
+    pass.settle(ctx);  // a tree that drew nothing there
     ctx.restoreGState();
 }
 
@@ -804,16 +859,16 @@ void CALayer::renderBody(CGContext& ctx, const Pass& pass) {
     cairo_t* cr = ctx.cairo();
     float opacity = shownOpacity();
     bool faded = opacity < 1;
-    if (faded) cairo_push_group(cr);
-    if (!filters_.empty()) cairo_push_group(cr);
     // A plain shape mask is a clip; any other mask composites through its alpha.
     std::optional<CGPath> maskPath = mask_ ? mask_->simpleMaskPath() : std::nullopt;
     // What is drawn into a group reaches the target only as the group is painted over it.
     bool grouped = faded || !filters_.empty() || (mask_ && !maskPath);
-    if (grouped && pass.fresh) *pass.fresh = false;
-    const Pass inner{pass.region, pass.renderer, pass.measure, pass.composited, grouped ? nullptr : pass.fresh};
+    if (grouped) pass.settle(ctx);
+    if (faded) cairo_push_group(cr);
+    if (!filters_.empty()) cairo_push_group(cr);
+    const Pass inner{pass.region, pass.renderer, pass.measure, pass.composited, grouped ? nullptr : pass.clear};
     if (maskPath) {
-        drawClipped(ctx, inner.region, *maskPath, mask_->simpleMaskFillRule(), [&] { mask_->applyPlacement(ctx); },
+        drawClipped(ctx, inner, *maskPath, mask_->simpleMaskFillRule(), [&] { mask_->applyPlacement(ctx); },
                     [&](const PixelRegion& part) { renderMasked(ctx, inner.within(part)); });
     } else {
         renderMasked(ctx, inner);
@@ -836,7 +891,7 @@ void CALayer::renderMasked(CGContext& ctx, const Pass& pass) {
             p.addRect(b);
             return p;
         }();
-        drawClipped(ctx, pass.region, outline, CGPathFillRule::winding, [] {}, [&](const PixelRegion& part) { renderContent(ctx, pass.within(part)); });
+        drawClipped(ctx, pass, outline, CGPathFillRule::winding, [] {}, [&](const PixelRegion& part) { renderContent(ctx, pass.within(part)); });
     } else {
         renderContent(ctx, pass);
     }
@@ -854,9 +909,9 @@ void CALayer::renderMasked(CGContext& ctx, const Pass& pass) {
 
 void CALayer::renderContent(CGContext& ctx, const Pass& pass) {
     if (pass.composited) ++*pass.composited;
-    renderPart(ctx, Part::below, pass.fresh);
+    renderPart(ctx, Part::below, pass);
     for (const auto& sublayer : std::vector<std::shared_ptr<CALayer>>(sublayers_)) sublayer->renderPlaced(ctx, pass);
-    renderPart(ctx, Part::above, pass.fresh);
+    renderPart(ctx, Part::above, pass);
 }
 
 void CALayer::applyFilters(CGContext& ctx) {

@@ -199,6 +199,7 @@ protected:
 private:
     friend class CARenderer;
     struct Pass;
+    class PendingClear;
     // Places the layer in its parent's space: from the parent's space into this layer's space.
     void applyPlacement(CGContext& ctx) const;
     // Where the layer itself draws (background, contents, shape, border) in its own space; null when
@@ -228,10 +229,12 @@ private:
     bool drawsPart(Part part) const;
     CGRect partExtent(Part part) const;
     bool partOnPixels(Part part, const CGAffineTransform& ctm) const;
-    // `ontoClear`: nothing is drawn yet where the part draws.
-    void drawPart(CGContext& ctx, Part part, bool ontoClear = false);
-    // `fresh`: whether nothing is drawn yet on the target (see Pass), which drawing the part ends.
-    void renderPart(CGContext& ctx, Part part, bool* fresh);
+    // `replacing`: the background replaces the pixels under it instead of drawing over them.
+    void drawPart(CGContext& ctx, Part part, bool replacing = false);
+    // Draws a part within the pass's region, first clearing what the frame has yet to clear.
+    void renderPart(CGContext& ctx, Part part, const Pass& pass);
+    // Whether the part is a background on whole pixels that nothing under it shows through.
+    bool partReplaces(Part part, const CGAffineTransform& ctm) const;
     // What a part draws when it is nothing but the layer's box, as other layers may draw it too.
     std::optional<KeptRasters::Box> boxOf(Part part, const CGAffineTransform& linear) const;
     void renderPlaced(CGContext& ctx, const Pass& pass);

@@ -158,13 +158,9 @@ sim::BitmapRef CARenderer::render(CALayer& root, int width, int height) {
     if (frames_.size() > kFramesKept) frames_.pop_front();
 
     {
+        // The tree clears what it redraws as it draws it.
         auto ctx = CGContext::makeBitmap(bitmap);
-        cairo_t* cr = ctx->cairo();
-        repaint.clip(cr);
-        cairo_save(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr);
-        cairo_restore(cr);
+        repaint.clip(ctx->cairo());
         root.renderRegion(*ctx, repaint, this, serial, &report_.composited);
     }
     report_.damage = repaint.rects();

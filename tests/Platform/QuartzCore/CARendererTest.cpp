@@ -294,3 +294,30 @@ TEST_F(CARendererTest, LayersThatDrawTheSameBoxShowItAsEachWouldAloneThroughEver
         EXPECT_EQ(differing, 0);
     }
 }
+
+TEST_F(CARendererTest, AFrameDrawnOverAnOlderOneIsClearWhereItsFirstDrawingIsAClippedCorner) {
+    // Nothing below draws a background: what a change redraws starts at a rounded clip's corner.
+    auto top = NamedLayer("top", CGRect::make(0, 0, kWidth, kHeight), std::nullopt);
+    auto clipped = NamedLayer("clipped", CGRect::make(20, 10, 100, 70), std::nullopt);
+    clipped->setMasksToBounds(true);
+    clipped->setCornerRadius(12);
+    auto dot = NamedLayer("dot", CGRect::make(0, 0, 6, 6), CGColor::sRGB(0, 0, 1, 0.8));
+    clipped->addSublayer(dot);
+    top->addSublayer(clipped);
+    CARenderer own;
+    sim::BitmapRef drawn = own.render(*top, kWidth, kHeight);
+    for (double shade : {0.2, 0.5, 0.8, 0.3, 0.9}) {
+        SCOPED_TRACE(shade);
+        dot->setBackgroundColor(CGColor::sRGB(shade, 0, 1 - shade, shade));
+        drawn = own.render(*top, kWidth, kHeight);
+        ASSERT_TRUE(drawn);
+        ASSERT_FALSE(own.report().full);
+        auto ctx = CGContext::makeBitmap(kWidth, kHeight);
+        top->renderInOwnSpace(*ctx);
+        auto whole = ctx->takeImage()->bitmap();
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) differing += drawn->pixel(x, y) != whole->pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
