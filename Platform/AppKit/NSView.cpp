@@ -83,8 +83,7 @@ void NSView::setFrameOrigin(CGPoint origin) {
 }
 
 void NSView::setFrameSize(CGSize size) {
-    IMP imp = objcClass().methodFor("setFrameSize:");
-    if (imp) imp(*this, NSValueWithSize(size));
+    if (auto imp = objcClass().implementation("setFrameSize:")) (*imp)(*this, NSValueWithSize(size));
 }
 
 void NSView::baseSetFrameSize(CGSize size) {
@@ -255,8 +254,8 @@ void NSView::setAlphaValue(CGFloat alpha) {
 // --- hit testing and conversion ---
 
 std::shared_ptr<NSView> NSView::hitTest(CGPoint point) {
-    IMP imp = objcClass().methodFor("hitTest:");
-    return imp ? imp(*this, NSValueWithPoint(point)).objectAs<NSView>() : nullptr;
+    auto imp = objcClass().implementation("hitTest:");
+    return imp ? (*imp)(*this, NSValueWithPoint(point)).objectAs<NSView>() : nullptr;
 }
 
 std::shared_ptr<NSView> NSView::baseHitTest(CGPoint point) {
@@ -331,8 +330,7 @@ void NSView::layoutSubtreeIfNeeded() {
 }
 
 void NSView::layout() {
-    IMP imp = objcClass().methodFor("layout");
-    if (imp) imp(*this, Value());
+    if (auto imp = objcClass().implementation("layout")) (*imp)(*this, Value());
 }
 
 void NSView::resizeSubviewsWithOldSize(CGSize oldSize) {
@@ -360,8 +358,7 @@ void NSView::setNeedsDisplay(bool needs) {
 void NSView::setNeedsDisplayInRect(const CGRect&) { setNeedsDisplay(true); }
 
 void NSView::viewWillDraw() {
-    IMP imp = objcClass().methodFor("viewWillDraw");
-    if (imp) imp(*this, Value());
+    if (auto imp = objcClass().implementation("viewWillDraw")) (*imp)(*this, Value());
 }
 
 void NSView::drawRect(const CGRect&) {
@@ -470,8 +467,7 @@ std::shared_ptr<NSAppearance> NSView::effectiveAppearance() const {
 }
 
 void NSView::viewDidChangeEffectiveAppearance() {
-    IMP imp = objcClass().methodFor("viewDidChangeEffectiveAppearance");
-    if (imp) imp(*this, Value());
+    if (auto imp = objcClass().implementation("viewDidChangeEffectiveAppearance")) (*imp)(*this, Value());
 }
 
 void NSView::updateEffectiveAppearance() { updateEffectiveAppearance(effectiveAppearance()); }

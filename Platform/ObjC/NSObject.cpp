@@ -19,8 +19,8 @@ std::string NSObject::description() const {
 }
 
 Value NSObject::performSelector(const SEL& selector, const Value& argument) {
-    IMP imp = objcClass().methodFor(selector);
-    return imp ? imp(*this, argument) : Value();
+    auto imp = objcClass().implementation(selector);
+    return imp ? (*imp)(*this, argument) : Value();
 }
 
 void NSObject::setAssociatedObject(const void* key, std::any value) {

@@ -1,5 +1,6 @@
 #include "ObjC/ObjCClass.h"
 
+#include <atomic>
 #include <unordered_map>
 
 namespace mac {
@@ -18,6 +19,8 @@ std::unordered_map<std::string, ObjCClass*>& registry() {
     static std::unordered_map<std::string, ObjCClass*> byName;
     return byName;
 }
+// Counts changes of any class's method table: what a class resolved before a change is looked up again.
+std::atomic<std::uint64_t> methodTablesGeneration{1};
 }  // namespace
 
 ObjCClass::ObjCClass(std::string name, ObjCClass* superclass) : name_(std::move(name)), superclass_(superclass) {}
@@ -42,25 +45,43 @@ ObjCClass& ObjCClass::addIvar(Ivar ivar) {
 
 ObjCClass& ObjCClass::addMethod(const SEL& selector, IMP imp) {
     std::lock_guard lock(mutex_);
-    methods_[selector] = std::move(imp);
+    methods_[selector] = imp ? std::make_shared<const IMP>(std::move(imp)) : nullptr;
+    ++methodTablesGeneration;
     return *this;
 }
 
-IMP ObjCClass::methodFor(const SEL& selector) const {
-    for (const ObjCClass* c = this; c; c = c->superclass_) {
-        std::lock_guard lock(c->mutex_);
-        auto it = c->methods_.find(selector);
-        if (it != c->methods_.end()) return it->second;
+std::shared_ptr<const IMP> ObjCClass::implementation(const SEL& selector) const {
+    std::lock_guard lock(mutex_);
+    std::uint64_t generation = methodTablesGeneration.load();
+    if (resolvedGeneration_ != generation) {
+        resolved_.clear();
+        resolvedGeneration_ = generation;
     }
-    return {};
+    if (auto it = resolved_.find(selector); it != resolved_.end()) return it->second;
+    std::shared_ptr<const IMP> found;
+    for (const ObjCClass* c = this; c; c = c->superclass_) {
+        std::lock_guard chain(c->mutex_);
+        if (auto it = c->methods_.find(selector); it != c->methods_.end()) {
+            found = it->second;
+            break;
+        }
+    }
+    resolved_.emplace(selector, found);
+    return found;
+}
+
+IMP ObjCClass::methodFor(const SEL& selector) const {
+    auto imp = implementation(selector);
+    return imp ? *imp : IMP();
 }
 
 bool ObjCClass::exchangeImplementations(const SEL& a, const SEL& b) {
-    IMP ia = methodFor(a), ib = methodFor(b);
+    auto ia = implementation(a), ib = implementation(b);
     if (!ia || !ib) return false;
     std::lock_guard lock(mutex_);
     methods_[a] = std::move(ib);
     methods_[b] = std::move(ia);
+    ++methodTablesGeneration;
     return true;
 }
 

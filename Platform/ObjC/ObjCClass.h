@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ObjC/Value.h"
@@ -39,9 +41,13 @@ public:
     ObjCClass& addIvar(Ivar ivar);
 
     ObjCClass& addMethod(const SEL& selector, IMP imp);
-    // Looks up the chain; empty when no class of the chain implements the selector.
+    // The implementation the chain answers the selector with; null when no class of the chain
+    // implements it. Looked up once and kept until a method table changes (any class's: an exchange
+    // in a superclass reaches its subclasses), so a dispatch is one lookup in the class itself.
+    std::shared_ptr<const IMP> implementation(const SEL& selector) const;
+    // The same as a function; empty when no class of the chain implements the selector.
     IMP methodFor(const SEL& selector) const;
-    bool respondsTo(const SEL& selector) const { return static_cast<bool>(methodFor(selector)); }
+    bool respondsTo(const SEL& selector) const { return implementation(selector) != nullptr; }
     // Swaps the implementations of two selectors in this class's own table, copying inherited
     // implementations down first, as method_exchangeImplementations does on a class's methods.
     bool exchangeImplementations(const SEL& a, const SEL& b);
@@ -52,7 +58,10 @@ private:
     std::string name_;
     ObjCClass* superclass_;
     std::vector<Ivar> ivars_;
-    std::map<SEL, IMP> methods_;
+    std::map<SEL, std::shared_ptr<const IMP>> methods_;
+    // What the chain answered, as of a generation of the method tables.
+    mutable std::unordered_map<SEL, std::shared_ptr<const IMP>> resolved_;
+    mutable std::uint64_t resolvedGeneration_ = 0;
     mutable std::recursive_mutex mutex_;
 };
 

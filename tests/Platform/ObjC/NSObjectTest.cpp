@@ -76,6 +76,15 @@ TEST(NSObject, SelectorsDispatchThroughTheMethodTableAndCanBeExchanged) {
     EXPECT_EQ(p->performSelector("double:", 5), Value(10));  // the superclass keeps its own
     EXPECT_TRUE(Point3::classObject().exchangeImplementations("double:", "negate:"));  // and back
     EXPECT_EQ(q->performSelector("double:", 5), Value(10));
+
+    // What the subclass answered from its superclass follows a later exchange there.
+    Point::classObject().addMethod("halve:", [](NSObject&, const Value& v) { return Value(v.integerValue() / 2); });
+    Point::classObject().addMethod("quarter:", [](NSObject&, const Value& v) { return Value(v.integerValue() / 4); });
+    EXPECT_EQ(q->performSelector("halve:", 8), Value(4));
+    EXPECT_TRUE(Point::classObject().exchangeImplementations("halve:", "quarter:"));
+    EXPECT_EQ(q->performSelector("halve:", 8), Value(2));
+    EXPECT_TRUE(Point::classObject().exchangeImplementations("halve:", "quarter:"));
+    EXPECT_EQ(q->performSelector("halve:", 8), Value(4));
 }
 
 TEST(NSObject, KeyValueObservingReportsNewAndOldValues) {
