@@ -536,7 +536,7 @@ CGPoint CALayer::convertFromSuperlayer(CGPoint p) const {
 }
 
 bool CALayer::hasOnlyOwnContent() const {
-    return !hidden_ && opacity_ == 1 && !contents_ && sublayers_.empty() && !mask_ && (!backgroundColor_ || backgroundColor_->isClear()) &&
+    return !hidden_ && opacity_ == 1 && !contents_ && sublayers_.empty() && !mask_ && !showsBackground() &&
            (borderWidth_ <= 0 || !borderColor_ || borderColor_->isClear());
 }
 
@@ -699,15 +699,13 @@ constexpr double kLargestRaster = 2048.0 * 2048.0;
 bool CALayer::drawsPart(Part part) const {
     CGRect b = CGRectStandardize(bounds_);
     if (part == Part::above) return borderWidth_ > 0 && borderColor_ && !borderColor_->isClear() && !b.isEmpty();
-    bool background = backgroundColor_ && !backgroundColor_->isClear();
-    return (!b.isEmpty() && (background || contents_)) || !CGRectIsNull(shapeExtent());
+    return (!b.isEmpty() && (showsBackground() || contents_)) || !CGRectIsNull(shapeExtent());
 }
 
 CGRect CALayer::partExtent(Part part) const {
     CGRect b = CGRectStandardize(bounds_);
     if (part == Part::above) return b;
-    bool background = backgroundColor_ && !backgroundColor_->isClear();
-    return CGRectUnion(background || contents_ ? b : CGRectNull, shapeExtent());
+    return CGRectUnion(showsBackground() || contents_ ? b : CGRectNull, shapeExtent());
 }
 
 bool CALayer::partOnPixels(Part part, const CGAffineTransform& ctm) const {
@@ -719,15 +717,14 @@ bool CALayer::partOnPixels(Part part, const CGAffineTransform& ctm) const {
 }
 
 bool CALayer::partReplaces(Part part, const CGAffineTransform& ctm) const {
-    return part == Part::below && backgroundColor_ && !backgroundColor_->isClear() && !CGRectStandardize(bounds_).isEmpty() &&
-           partOnPixels(part, ctm);
+    return part == Part::below && showsBackground() && !CGRectStandardize(bounds_).isEmpty() && partOnPixels(part, ctm);
 }
 
 void CALayer::drawPart(CGContext& ctx, Part part, bool replacing) {
     CGRect b = CGRectStandardize(bounds_);
     bool rounded = cornerRadius_ > 0;
     if (part == Part::below) {
-        if (backgroundColor_ && !backgroundColor_->isClear() && !b.isEmpty()) {
+        if (showsBackground() && !b.isEmpty()) {
             ctx.setFillColor(*backgroundColor_);
             ctx.beginPath();
             ctx.addPath(CARoundedRectPath(b, rounded ? cornerRadius_ : 0, maskedCorners_));

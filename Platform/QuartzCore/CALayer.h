@@ -226,6 +226,8 @@ private:
     // What the layer draws itself: below its sublayers (background, contents, shape) and above
     // them (border).
     enum class Part : std::size_t { below, above };
+    // Whether the layer has a background colour that shows.
+    bool showsBackground() const { return backgroundColor_ && !backgroundColor_->isClear(); }
     bool drawsPart(Part part) const;
     CGRect partExtent(Part part) const;
     bool partOnPixels(Part part, const CGAffineTransform& ctm) const;
